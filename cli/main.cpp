@@ -1,0 +1,93 @@
+// tevasm: the console assembler. Arguments, names, then one assembly.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "context.h"
+#include "session.h"
+#include "streams.h"
+
+namespace {
+
+const char* const kUsage[] = {
+    "usage: tevasm [-m | -i | -g] [-w] <infile> <lisfile> <romfile>\n",
+    "       -m Output Motorola S-record format\n",
+    "       -i Output Intel HEX format (default)\n",
+    "       -g Output Generic format\n",
+    "       -w Relative jumps are allowed to wrap for\n",
+    "          program ROM up to 4k words in size\n",
+};
+
+void io_print_banner(std::FILE* out) {
+    std::fprintf(out, "TEVASM: TEV macro assembler version %.2f%c", tev::TEVASM_VERSION, ' ');
+    std::fprintf(out, " (%s %s)\n", __DATE__, __TIME__);
+    std::fprintf(out, "Copyright (C) 2026 The TEVASM developers\n\n");
+}
+
+int usage() {
+    for (const char* line : kUsage) std::fputs(line, stderr);
+    return 1;
+}
+
+// Applies argument i when it is an option: 1 when it was one, 0 when not, -1 when bad.
+int take_option(const char* arg, tev::run_request& request) {
+    if (arg[0] != '-') return 0;
+    char letter = std::strlen(arg) == 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1]))) : 0;
+    switch (letter) {
+    case 'G': request.output_format = tev::FMT_GENERIC; return 1;
+    case 'I': request.output_format = tev::FMT_INTEL; return 1;
+    case 'M': request.output_format = tev::FMT_MOTOROLA; return 1;
+    case 'W': request.wrap_jumps = 1; return 1;
+    default:
+        std::fprintf(stderr, "ERROR: Unknown option '%s'", arg);
+        return -1;
+    }
+}
+
+// The same file under two names counts too: a run must never write over its own source.
+bool names_input(const std::string& output, const std::string& input) {
+    if (output == input) return true;
+    struct stat a {}, b {};
+    return ::stat(output.c_str(), &a) == 0 && ::stat(input.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    io_print_banner(stderr);
+    if (argc < 4 || argc > 6) return usage();
+
+    tev::run_request request;
+    int first = 1;
+    for (int i = 1; i <= 2; ++i) {
+        int taken = take_option(argv[i], request);
+        if (taken < 0) return 1;
+        first += taken;
+    }
+    if (argc - first < 3) return usage();
+
+    request.input = argv[first];
+    request.listing = argv[first + 1];
+    request.program = argv[first + 2];
+    request.object = tev::derive_name(request.input, "obj");
+    request.eeprom = tev::derive_name(request.input, "eep");
+
+    for (const std::string* output : {&request.listing, &request.program, &request.object, &request.eeprom}) {
+        if (names_input(*output, request.input)) {
+            std::fprintf(stderr, "ERROR: Output file '%s' would overwrite input file '%s'\n", output->c_str(),
+                         request.input.c_str());
+            return 1;
+        }
+    }
+
+    tev::DiskFileSystem disk;
+    tev::FileStream console(stdout, false), messages(stderr, false);
+    tev::asm_context ctx;
+    return tev::assemble(ctx, disk, console, messages, request);
+}

@@ -1,0 +1,145 @@
+// The state of one assembly run, owned by the host and passed to every core part.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "streams.h"
+#include "symbols.h"
+#include "token.h"
+
+namespace tev {
+
+// Channel numbers.
+enum : int {
+    CH_SOURCE = 0,
+    CH_LIST = 1,
+    CH_PROGRAM = 2,
+    CH_OBJECT = 3,
+    CH_MACROS = 4,
+    CH_CONSOLE = 5,
+    CH_MESSAGES = 6,
+    CH_EEPROM = 7,
+    CHANNEL_COUNT = 8
+};
+
+// Image formats.
+enum : int16_t { FMT_GENERIC = 1, FMT_MOTOROLA = 2, FMT_INTEL = 3 };
+
+// Writer call kinds.
+enum : int { WR_BEGIN = 0, WR_DATA = 1, WR_END = 2 };
+
+// Status values that are not plain messages.
+enum : int {
+    ST_GARBAGE = 0,
+    ST_OK = 7,
+    ST_DUPLICATE = 8,
+    ST_FILE_ACCESS = 11,
+    ST_EOF = 22,
+    ST_READ_ERROR = 23,
+    ST_MACRO_PARAM = 54,
+    ST_TOO_MANY_FILES = 64,
+};
+
+constexpr double TEVASM_VERSION = 1.30;
+constexpr int INCLUDE_LIMIT = 10;
+constexpr int MACRO_ARG_COUNT = 10;
+// An argument is built from tokens of one line; numbers grow to "0x%x" text,
+// so this holds any argument a line can give.
+constexpr int MACRO_ARG_SIZE = 2048;
+constexpr int LINE_SIZE = 512;
+// The object file's file index and name count are one byte each.
+constexpr int MAX_SOURCE_FILES = 255;
+
+enum class Segment { Code, Data, Eeprom };
+
+struct include_entry {
+    Stream* stream = nullptr;  // owned by `owned`, or the host's main source
+    std::unique_ptr<Stream> owned;
+    int32_t resume_line = 0;
+    int16_t file_index = 0;
+    std::string name;
+};
+
+// Record of one image writer (Motorola or Intel, program or EEPROM).
+struct record_writer {
+    uint32_t start = 0;
+    unsigned char data[16] = {};
+    int count = 0;
+    uint32_t next = 0;
+    uint16_t segment = 0;
+    bool segment_pending = false;
+    bool header_written = false;
+};
+
+struct asm_context {
+    asm_context();
+    asm_context(const asm_context&) = delete;
+    asm_context& operator=(const asm_context&) = delete;
+
+    // Channels: raw views; the streams themselves are owned below or by the host.
+    Stream* io_channel[CHANNEL_COUNT] = {};
+    std::unique_ptr<Stream> owned_channel[CHANNEL_COUNT];
+    Stream* file_list = nullptr;
+    std::unique_ptr<Stream> owned_file_list;
+    FileSystem* fs = nullptr;
+
+    // Location counters and segments.
+    int32_t line_number = 0;
+    int32_t cseg_counter = 0;
+    int32_t dseg_counter = 0x60;
+    int32_t eseg_counter = 0;
+    Segment current_segment = Segment::Code;
+    int32_t& counter();
+
+    int16_t device_id = 23;
+    int16_t listing_on = 1;
+    int16_t listing_saved = 1;
+    int16_t listmac_on = 0;
+    int16_t in_macro = 0;
+    std::string macro_name;
+    int32_t macro_start_address = 0;
+    Stream* saved_source = nullptr;
+    char macro_args[MACRO_ARG_COUNT][MACRO_ARG_SIZE] = {};
+
+    char line_buffer[LINE_SIZE] = {};
+    char listing_line[LINE_SIZE] = {};
+    int scan_pos = 0;
+    char print_buffer[LINE_SIZE + 100 + TOKEN_TEXT_SIZE] = {};
+
+    uint16_t instr_word = 0;
+    uint16_t instr_word2 = 0;
+    int16_t instr_two_words = 0;
+
+    // Counters are wider than one would think: a wrapped count could report a
+    // failed run as clean.
+    int32_t* error_count = nullptr;
+    int32_t warning_count = 0;
+    int32_t pass1_error_count = 0;
+    int32_t duplicate_label_count = 0;
+    int32_t* code_word_count = nullptr;
+    int32_t constant_word_count = 0;
+    int16_t output_format = FMT_INTEL;
+    int16_t wrap_jumps = 0;
+    int32_t eeprom_data_count = 0;
+    int pass = 1;
+
+    // Include stack.
+    include_entry include_stack[INCLUDE_LIMIT];
+    int16_t include_depth = 0;
+    int16_t file_count = 0;
+
+    // Writers.
+    int16_t hex_segment_records = 1;
+    record_writer srec_program, srec_eeprom, ihex_program, ihex_eeprom;
+    int32_t max_program_address = 0;
+    std::string program_file_name, object_file_name, eeprom_file_name, list_file_name;
+
+    // The listing header's date; a host may fix it (tests), else the clock.
+    long long listing_time = -1;
+
+    symbol_table symbols;
+};
+
+}  // namespace tev

@@ -1,0 +1,309 @@
+// Data and symbol directives, and the switches that the listing and includes use.
+#include <cstdlib>
+#include <cstring>
+
+#include "devices.h"
+#include "diagnostics.h"
+#include "expressions.h"
+#include "host_io.h"
+#include "instructions.h"
+#include "object_file.h"
+#include "reader.h"
+#include "statements.h"
+
+namespace tev {
+
+namespace {
+
+unsigned long hex_address(int32_t address) { return static_cast<uint32_t>(address); }
+
+// Evaluates the expression at arg_token; a failure is reported (11 fatal).
+bool evaluate(asm_context& ctx, statement& st, int32_t& value, Outcome& failure) {
+    int status = expr_eval(ctx, st.arg_token, value);
+    if (status == ST_OK) return true;
+    failure = report(ctx, status);
+    return false;
+}
+
+Outcome dir_org(asm_context& ctx, statement& st) {
+    int32_t v = 0;
+    Outcome failure = next_line();
+    if (!evaluate(ctx, st, v, failure)) return failure;
+    ctx.counter() = v;
+    if (ctx.pass == 1 && ctx.current_segment == Segment::Data && v < 0x60)
+        asm_report_warning(ctx, ctx.warning_count, 1, 56);
+    return check_end();
+}
+
+Outcome dir_segment(asm_context& ctx, Segment segment) {
+    ctx.current_segment = segment;
+    return check_end();
+}
+
+Outcome dir_byte(asm_context& ctx, statement& st) {
+    if (ctx.pass == 2 && ctx.current_segment == Segment::Code) {
+        report(ctx, 6);
+        return {Flow::StopRun};
+    }
+    int32_t v = 0;
+    Outcome failure = next_line();
+    if (!evaluate(ctx, st, v, failure)) return failure;
+    ctx.counter() += static_cast<uint16_t>(v);
+    return check_end();
+}
+
+// Pass 1 sizing of .dw and .db: items are measured, never evaluated.
+struct item_count {
+    int32_t items = 0;
+    int32_t bytes = 0;
+};
+
+item_count measure_items(asm_context& ctx, statement& st) {
+    item_count n;
+    token& tok = st.arg_token;
+    if (tok.kind == TK_END) return n;
+    for (;;) {
+        ++n.items;
+        if (tok.kind == TK_STRING) {
+            n.bytes += static_cast<int32_t>(std::strlen(tok.text));
+            scan_token(ctx, tok);
+        } else {
+            ++n.bytes;
+            if (expr_skip(ctx, tok) != ST_OK) return n;
+        }
+        if (tok.kind != TK_COMMA) return n;
+        scan_token(ctx, tok);
+    }
+}
+
+Outcome data_in_dseg(asm_context& ctx) {
+    report(ctx, 5);
+    return {Flow::StopRun};
+}
+
+void emit_constant_word(asm_context& ctx, uint16_t word) {
+    const int32_t address = ctx.cseg_counter;
+    io_write_program(ctx, address, word, WR_DATA);
+    obj_write(ctx, ctx.line_number, address, word, WR_DATA);
+    ++ctx.constant_word_count;
+    list_line(ctx, "%06lx %04x\n", hex_address(address), word);
+    ++ctx.cseg_counter;
+}
+
+Outcome dir_dw(asm_context& ctx, statement& st) {
+    if (ctx.pass == 2 && ctx.current_segment == Segment::Data) return data_in_dseg(ctx);
+    if (ctx.pass == 1) {
+        item_count n = measure_items(ctx, st);
+        ctx.counter() += n.items * (ctx.current_segment == Segment::Eeprom ? 2 : 1);
+        return check_end();
+    }
+    for (;;) {
+        int32_t v = 0;
+        Outcome failure = next_line();
+        if (!evaluate(ctx, st, v, failure)) return failure;
+        if (ctx.current_segment == Segment::Eeprom) {
+            const uint8_t low = static_cast<uint8_t>(v), high = static_cast<uint8_t>(v >> 8);
+            char text[64];
+            std::snprintf(text, sizeof text, "%06lx %02x ", hex_address(ctx.eseg_counter), low);
+            io_write_eeprom(ctx, ctx.eseg_counter++, low, WR_DATA);
+            io_write_eeprom(ctx, ctx.eseg_counter++, high, WR_DATA);
+            list_line(ctx, "%s%02x\n", text, high);
+        } else {
+            emit_constant_word(ctx, static_cast<uint16_t>(v));
+        }
+        if (st.arg_token.kind != TK_COMMA) return check_end();
+        scan_token(ctx, st.arg_token);
+    }
+}
+
+// The bytes of one .db line, packed two to a program word in the code segment.
+struct byte_packer {
+    asm_context& ctx;
+    int pending = -1;
+
+    void put(uint8_t byte) {
+        if (ctx.current_segment == Segment::Eeprom) {
+            list_line(ctx, "%06lx %02x\n", hex_address(ctx.eseg_counter), byte);
+            io_write_eeprom(ctx, ctx.eseg_counter++, byte, WR_DATA);
+            return;
+        }
+        if (pending < 0) {
+            pending = byte;
+            return;
+        }
+        emit_constant_word(ctx, static_cast<uint16_t>(pending | (byte << 8)));
+        pending = -1;
+    }
+
+    void flush() {
+        if (pending >= 0) emit_constant_word(ctx, static_cast<uint16_t>(pending));
+        pending = -1;
+    }
+};
+
+Outcome dir_db(asm_context& ctx, statement& st) {
+    if (ctx.pass == 2 && ctx.current_segment == Segment::Data) return data_in_dseg(ctx);
+    if (ctx.pass == 1) {
+        item_count n = measure_items(ctx, st);
+        ctx.counter() += ctx.current_segment == Segment::Eeprom ? n.bytes : (n.bytes + 1) / 2;
+        return check_end();
+    }
+    byte_packer packer{ctx};
+    for (;;) {
+        if (st.arg_token.kind == TK_STRING) {
+            for (const char* p = st.arg_token.text; *p; ++p) packer.put(static_cast<uint8_t>(*p));
+            scan_token(ctx, st.arg_token);
+        } else {
+            int32_t v = 0;
+            Outcome failure = next_line();
+            if (!evaluate(ctx, st, v, failure)) return failure;  // a pending byte is dropped too
+            packer.put(static_cast<uint8_t>(v));
+        }
+        if (st.arg_token.kind != TK_COMMA) break;
+        scan_token(ctx, st.arg_token);
+    }
+    packer.flush();
+    return check_end();
+}
+
+Outcome dir_def(asm_context& ctx, statement& st) {
+    if (ctx.pass == 1) return next_line();
+    token& tok = st.arg_token;
+    if (tok.kind != TK_IDENT) return report(ctx, 12);
+    symbol* reg = ctx.symbols.sym_lookup(tok.text, SYM_REGISTER);
+    if (!reg) reg = ctx.symbols.sym_insert_new(tok.text, SYM_REGISTER, 0, 1);
+    if (!reg) return report(ctx, ST_DUPLICATE);
+    if (scan_token(ctx, tok) != TK_ASSIGN) return report(ctx, 10);
+    scan_token(ctx, tok);
+    if (tok.text[0] != 'r') return report(ctx, 47);
+    long n = std::strtol(tok.text + 1, nullptr, 10);
+    if (n > 0x7FFF) n = 0x7FFF;
+    if (n < -0x8000) n = -0x8000;
+    reg->info = static_cast<int16_t>(n);
+    if (n < 0 || n > 31) return report(ctx, 47);
+    return next_line();
+}
+
+Outcome dir_set(asm_context& ctx, statement& st) {
+    token& tok = st.arg_token;
+    if (tok.kind != TK_IDENT) return report(ctx, 12);
+    symbol* s = ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE);
+    if (!s) {
+        s = ctx.symbols.sym_insert_new(tok.text, SYM_VARIABLE, SV_SET, 1);
+        if (!s) return report(ctx, ST_DUPLICATE);
+        s->value = 0;
+    } else if (s->info == SV_EQU || s->info == SV_EQU_TWICE || s->info == SV_EQU_TWICE_SEEN) {
+        if (ctx.pass == 1) s->info = SV_EQU_TWICE;
+        else if (s->info == SV_EQU_TWICE_SEEN) report(ctx, 3);
+        return next_line();
+    } else if (s->info == SV_LABEL) {
+        report(ctx, ST_DUPLICATE);
+    }
+    if (scan_token(ctx, tok) != TK_ASSIGN) return report(ctx, 10);
+    scan_token(ctx, tok);
+    int32_t v = 0;
+    Outcome failure = next_line();
+    if (!evaluate(ctx, st, v, failure)) return failure;
+    s->value = v;
+    return next_line();
+}
+
+Outcome dir_equ(asm_context& ctx, statement& st) {
+    token& tok = st.arg_token;
+    if (tok.kind != TK_IDENT) return report(ctx, 12);
+    if (symbol* s = ctx.symbols.sym_insert_new(tok.text, SYM_VARIABLE, SV_EQU, 1)) {
+        s->value = 0;
+        if (scan_token(ctx, tok) != TK_ASSIGN) return report(ctx, 10);
+        scan_token(ctx, tok);
+        int32_t v = 0;
+        Outcome failure = next_line();
+        if (!evaluate(ctx, st, v, failure)) return failure;
+        s->value = v;
+        return next_line();
+    }
+    symbol* s = ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE);
+    if (!s) return report(ctx, ST_DUPLICATE);  // no room for the entry
+    if (ctx.pass == 1) {
+        if (s->info == SV_EQU) s->info = SV_EQU_TWICE;
+        return next_line();
+    }
+    switch (s->info) {
+    case SV_SET: return report(ctx, 2);
+    case SV_EQU_TWICE: s->info = SV_EQU_TWICE_SEEN; return next_line();
+    case SV_EQU_TWICE_SEEN: return report(ctx, 3);
+    case SV_LABEL: return report(ctx, ST_DUPLICATE);
+    default: return next_line();
+    }
+}
+
+Outcome dir_exit(asm_context&, statement& st) {
+    if (st.arg_token.kind != TK_END) return fatal(19);
+    return {Flow::EndFile};
+}
+
+Outcome dir_device(asm_context& ctx, statement& st) {
+    return device_statement(ctx, st.arg_token, ctx.pass) == ST_OK ? check_end() : next_line();
+}
+
+Outcome dir_include(asm_context& ctx, statement& st) {
+    if (io_include_full(ctx)) return fatal(38);
+    if (st.arg_token.kind != TK_STRING) return fatal(18);
+    int status = io_push_include(ctx, ctx.line_number, st.arg_token.text, ctx.pass);
+    if (status != ST_OK) return fatal(status);
+    if (ctx.pass == 1) io_printf(ctx, CH_CONSOLE, "Including  '%s'\n", st.arg_token.text);
+    scan_token(ctx, st.arg_token);
+    ctx.line_number = 0;
+    return check_end();
+}
+
+Outcome dir_endm(asm_context& ctx, statement&) {
+    if (!ctx.in_macro) return report(ctx, 57);
+    macro_end_expansion(ctx);
+    return next_line();
+}
+
+Outcome dir_listing(asm_context& ctx, int16_t on) {
+    ctx.listing_on = on;
+    ctx.listing_saved = on;
+    return check_end();
+}
+
+struct directive_action {
+    int16_t code;
+    Outcome (*run)(asm_context&, statement&);
+};
+
+constexpr directive_action kActions[] = {
+    {DIR_DW, dir_dw},
+    {DIR_ORG, dir_org},
+    {DIR_DB, dir_db},
+    {DIR_DEF, dir_def},
+    {DIR_EXIT, dir_exit},
+    {DIR_DEVICE, dir_device},
+    {DIR_SET, dir_set},
+    {DIR_DSEG, [](asm_context& c, statement&) { return dir_segment(c, Segment::Data); }},
+    {DIR_CSEG, [](asm_context& c, statement&) { return dir_segment(c, Segment::Code); }},
+    {DIR_BYTE, dir_byte},
+    {DIR_INCLUDE, dir_include},
+    {DIR_MACRO, macro_define},
+    {DIR_ENDM, dir_endm},
+    {DIR_ESEG, [](asm_context& c, statement&) { return dir_segment(c, Segment::Eeprom); }},
+    {DIR_LISTMAC, [](asm_context& c, statement&) {
+         c.listmac_on = 1;
+         return check_end();
+     }},
+    {DIR_LIST, [](asm_context& c, statement&) { return dir_listing(c, 1); }},
+    {DIR_NOLIST, [](asm_context& c, statement&) { return dir_listing(c, 0); }},
+    {DIR_EQU, dir_equ},
+};
+static_assert(sizeof kActions / sizeof kActions[0] == 18, "one action per directive code");
+
+}  // namespace
+
+Outcome run_directive(asm_context& ctx, statement& st, int16_t code) {
+    for (const directive_action& a : kActions)
+        if (a.code == code) return a.run(ctx, st);
+    return report(ctx, 21);
+}
+
+}  // namespace tev

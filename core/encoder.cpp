@@ -1,0 +1,411 @@
+// Operand parsing and instruction encoding.
+#include "encoder.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "devices.h"
+#include "expressions.h"
+#include "instructions.h"
+#include "reader.h"
+
+namespace tev {
+
+namespace {
+
+enum Step : int8_t {
+    END,
+    COMMA,
+    REG_RD,
+    REG_RR,
+    REG_RD_HIGH,
+    REG_RR_HIGH,
+    REG_RD_MID,
+    REG_RR_MID,
+    BIT_FIELD4,
+    BIT_FIELD3,
+    BIT_FIELD3_HIGH,
+    IMM8,
+    IMM6,
+    IO6,
+    IO5,
+    POINTER,
+    DISP,
+    LPM_Z,
+    PAIR_FIRST,
+    PAIR_SECOND,
+    ADDR16,
+    JUMP22,
+    BRANCH7,
+    RJUMP12,
+    OPTIONAL_OPERANDS,  // lpm/elpm: nothing more at end of line, else the operand form's base
+};
+
+struct class_steps {
+    OperandClass op_class;
+    Step steps[4];
+};
+
+// Each class is one row of steps; commas are steps of their own.
+constexpr class_steps kClassSteps[] = {
+    {OP_NONE, {END}},
+    {OP_FIXED, {END}},
+    {OP_RD_RR, {REG_RD, COMMA, REG_RR, END}},
+    {OP_RD, {REG_RD, END}},
+    {OP_RD_TWICE, {REG_RD, END}},
+    {OP_RDH_K, {REG_RD_HIGH, COMMA, IMM8, END}},
+    {OP_RDH, {REG_RD_HIGH, END}},
+    {OP_RDH_RRH, {REG_RD_HIGH, COMMA, REG_RR_HIGH, END}},
+    {OP_RDM_RRM, {REG_RD_MID, COMMA, REG_RR_MID, END}},
+    {OP_PAIR_PAIR, {PAIR_FIRST, COMMA, PAIR_SECOND, END}},
+    {OP_WPAIR_K6, {PAIR_FIRST, COMMA, IMM6, END}},
+    {OP_RD_IO, {REG_RD, COMMA, IO6, END}},
+    {OP_IO_RR, {IO6, COMMA, REG_RD, END}},
+    {OP_IO5_BIT, {IO5, COMMA, BIT_FIELD3, END}},
+    {OP_RD_BIT, {REG_RD, COMMA, BIT_FIELD4, END}},
+    {OP_SBIT, {BIT_FIELD3_HIGH, END}},
+    {OP_SBIT_BRANCH, {BIT_FIELD3, COMMA, BRANCH7, END}},
+    {OP_BRANCH, {BRANCH7, END}},
+    {OP_RJUMP, {RJUMP12, END}},
+    {OP_JUMP, {JUMP22, END}},
+    {OP_LD, {REG_RD, COMMA, POINTER, END}},
+    {OP_ST, {POINTER, COMMA, REG_RD, END}},
+    {OP_LDD, {REG_RD, COMMA, DISP, END}},
+    {OP_STD, {DISP, COMMA, REG_RD, END}},
+    {OP_LDS, {REG_RD, COMMA, ADDR16, END}},
+    {OP_STS, {ADDR16, COMMA, REG_RD, END}},
+    {OP_LPM, {OPTIONAL_OPERANDS, REG_RD, COMMA, LPM_Z}},
+};
+static_assert(sizeof kClassSteps / sizeof kClassSteps[0] == OP_CLASS_COUNT);
+
+constexpr bool class_rows_in_order() {
+    for (int i = 0; i < OP_CLASS_COUNT; ++i)
+        if (kClassSteps[i].op_class != i) return false;
+    return true;
+}
+static_assert(class_rows_in_order());
+
+constexpr int ILLEGAL = 13;
+constexpr int MISSING = 9;
+constexpr int OUT_OF_REACH = 45;
+
+struct Encoder {
+    asm_context& ctx;
+    token& tok;
+    const mnemonic_row& row;
+    int16_t in_macro;
+    int32_t macro_start;
+    int16_t wrap;
+    uint16_t& w;
+
+    symbol* register_symbol() {
+        if (tok.kind != TK_IDENT) return nullptr;
+        return ctx.symbols.sym_lookup(tok.text, SYM_REGISTER);
+    }
+
+    int op_reg(Step mode) {
+        symbol* r = register_symbol();
+        if (!r || r->info < 0 || r->info >= 32) return ILLEGAL;
+        int n = r->info;
+        scan_token(ctx, tok);
+        switch (mode) {
+        case REG_RD: w |= static_cast<uint16_t>(n << 4); break;
+        case REG_RR: w |= static_cast<uint16_t>(((n & 0x10) << 5) | (n & 0x0F)); break;
+        case REG_RD_HIGH:
+            if (n < 16) return ILLEGAL;
+            w |= static_cast<uint16_t>((n - 16) << 4);
+            break;
+        case REG_RR_HIGH:
+            if (n < 16) return ILLEGAL;
+            w |= static_cast<uint16_t>(n - 16);
+            break;
+        case REG_RD_MID:
+            if (n < 16 || n > 23) return ILLEGAL;
+            w |= static_cast<uint16_t>((n - 16) << 4);
+            break;
+        default:  // REG_RR_MID
+            if (n < 16 || n > 23) return ILLEGAL;
+            w |= static_cast<uint16_t>(n - 16);
+            break;
+        }
+        return ST_OK;
+    }
+
+    int value_in(int32_t& v, int32_t low, int32_t high) {
+        int status = expr_eval(ctx, tok, v);
+        if (status != ST_OK) return status;
+        return (v < low || v > high) ? ILLEGAL : ST_OK;
+    }
+
+    int op_numeric(Step step) {
+        int32_t v = 0;
+        int status;
+        switch (step) {
+        case BIT_FIELD4:
+            if ((status = value_in(v, 0, 15)) != ST_OK) return status;
+            w |= static_cast<uint16_t>(v);
+            return ST_OK;
+        case BIT_FIELD3:
+            if ((status = value_in(v, 0, 7)) != ST_OK) return status;
+            w |= static_cast<uint16_t>(v);
+            return ST_OK;
+        case BIT_FIELD3_HIGH:
+            if ((status = value_in(v, 0, 7)) != ST_OK) return status;
+            w |= static_cast<uint16_t>(v << 4);
+            return ST_OK;
+        case IMM8:
+            if ((status = expr_eval(ctx, tok, v)) != ST_OK) return status;
+            w |= static_cast<uint16_t>(((v & 0xF0) << 4) | (v & 0x0F));
+            return ST_OK;
+        case IMM6:
+            if ((status = value_in(v, 0, 63)) != ST_OK) return status;
+            w |= static_cast<uint16_t>(((v & 0x30) << 2) | (v & 0x0F));
+            return ST_OK;
+        case IO6:
+            if ((status = value_in(v, 0, 63)) != ST_OK) return status;
+            w |= static_cast<uint16_t>(((v & 0x30) << 5) | (v & 0x0F));
+            return ST_OK;
+        case IO5:
+            if ((status = value_in(v, 0, 31)) != ST_OK) return status;
+            w |= static_cast<uint16_t>(v << 3);
+            return ST_OK;
+        default:  // ADDR16
+            if ((status = value_in(v, 0, 65535)) != ST_OK) return status;
+            ctx.instr_word2 = static_cast<uint16_t>(v);
+            ctx.instr_two_words = 1;
+            return ST_OK;
+        }
+    }
+
+    int op_pointer() {
+        const bool store = row.op_class == OP_ST;
+        char form[4] = {};
+        int reg;
+        if (tok.kind == TK_IDENT) {
+            symbol* r = register_symbol();
+            if (!r) return ILLEGAL;
+            reg = r->info;
+            scan_token(ctx, tok);
+            if (tok.kind == TK_PLUS) {
+                w |= 0x0001;
+                scan_token(ctx, tok);
+                form[1] = '+';
+            } else if (reg != REG_X) {
+                w &= static_cast<uint16_t>(~0x1000);
+            }
+        } else if (tok.kind == TK_MINUS) {
+            scan_token(ctx, tok);
+            symbol* r = register_symbol();
+            if (!r) return ILLEGAL;
+            reg = r->info;
+            scan_token(ctx, tok);
+            w |= 0x0002;
+            form[0] = '-';
+        } else {
+            return ILLEGAL;
+        }
+        char letter;
+        switch (reg) {
+        case REG_Z: letter = 'Z'; break;
+        case REG_Y: w |= 0x0008; letter = 'Y'; break;
+        case REG_X: w |= 0x000C; letter = 'X'; break;
+        default: return ILLEGAL;
+        }
+        if (form[0] == '-') form[1] = letter;
+        else {
+            form[1] = form[1] ? '+' : '\0';
+            form[0] = letter;
+        }
+        // Plain Z is there on every device.
+        if (!(letter == 'Z' && std::strcmp(form, "Z") == 0)) device_check_pointer(ctx, store, form);
+        return ST_OK;
+    }
+
+    int op_disp() {
+        symbol* r = register_symbol();
+        if (!r || (r->info != REG_Z && r->info != REG_Y)) return ILLEGAL;
+        if (r->info == REG_Y) w |= 0x0008;
+        scan_token(ctx, tok);
+        if (tok.kind == TK_PLUS) scan_token(ctx, tok);
+        int32_t q = 0;
+        int status = value_in(q, 0, 63);
+        if (status != ST_OK) return status;
+        w |= static_cast<uint16_t>(((q & 0x20) << 8) | ((q & 0x18) << 7) | (q & 0x07));
+        return ST_OK;
+    }
+
+    int op_lpm_z() {
+        symbol* r = register_symbol();
+        if (!r) return ILLEGAL;
+        int reg = r->info;
+        scan_token(ctx, tok);
+        bool plus = false;
+        if (tok.kind == TK_PLUS) {
+            w |= 0x0001;
+            plus = true;
+            scan_token(ctx, tok);
+        }
+        if (reg != REG_Z) return ILLEGAL;
+        device_check_lpm(ctx, row.table_code == 0x95D8, plus ? "Z+" : "Z");
+        return ST_OK;
+    }
+
+    int op_pair(bool first) {
+        symbol* r = register_symbol();
+        if (!r) return ILLEGAL;
+        int low = r->info, high = -1;
+        scan_token(ctx, tok);
+        if (tok.kind == TK_COLON) {
+            scan_token(ctx, tok);
+            symbol* r2 = register_symbol();
+            if (!r2) return ILLEGAL;
+            high = low;
+            low = r2->info;
+            scan_token(ctx, tok);
+        }
+        if (row.op_class == OP_WPAIR_K6) {
+            if (low != 24 && low != 26 && low != 28 && low != 30) return ILLEGAL;
+            if (high >= 0 && high != low + 1) return ILLEGAL;
+            w |= static_cast<uint16_t>(((low - 24) / 2) << 4);
+            return ST_OK;
+        }
+        if (low < 0 || low > 30 || low % 2 != 0) return ILLEGAL;
+        if (high >= 0 && (high < 1 || high > 31 || high % 2 != 1)) return ILLEGAL;
+        w |= static_cast<uint16_t>(first ? (low / 2) << 4 : low / 2);
+        return ST_OK;
+    }
+
+    // Macro-local rule: inside an expansion a target name that is a label of
+    // the macro reads that label, offset by the expansion's start.
+    bool qualify_local_label() {
+        if (!in_macro || tok.kind != TK_IDENT || std::strcmp(tok.text, "pc") == 0) return false;
+        char qualified[TOKEN_TEXT_SIZE];
+        int n = std::snprintf(qualified, sizeof qualified, "%s.%s", ctx.macro_name.c_str(), tok.text);
+        // A qualified name longer than any name can be is never a macro label.
+        if (n < 0 || n > NAME_MAX_LENGTH) return false;
+        if (!ctx.symbols.sym_lookup(qualified, SYM_VARIABLE)) return false;
+        std::memcpy(tok.text, qualified, static_cast<size_t>(n) + 1);
+        return true;
+    }
+
+    int target(int32_t& t, bool& local) {
+        local = qualify_local_label();
+        int status = expr_eval(ctx, tok, t);
+        if (status != ST_OK) return status;
+        if (local) t = static_cast<int32_t>(static_cast<uint32_t>(t) + static_cast<uint32_t>(macro_start));
+        return ST_OK;
+    }
+
+    int op_jump22() {
+        int32_t t = 0;
+        bool local;
+        int status = target(t, local);
+        if (status != ST_OK) return status;
+        uint32_t u = static_cast<uint32_t>(t);
+        w |= static_cast<uint16_t>(((u >> 17) & 0x1F) << 4 | ((u >> 16) & 1));
+        ctx.instr_word2 = static_cast<uint16_t>(u & 0xFFFF);
+        ctx.instr_two_words = 1;
+        return ST_OK;
+    }
+
+    int displacement(int32_t& d) {
+        int32_t t = 0;
+        bool local;
+        int status = target(t, local);
+        if (status != ST_OK) return status;
+        d = static_cast<int32_t>(static_cast<uint32_t>(t) - static_cast<uint32_t>(ctx.cseg_counter));
+        return ST_OK;
+    }
+
+    int op_branch7() {
+        int32_t d = 0;
+        int status = displacement(d);
+        if (status != ST_OK) return status;
+        if (d < -63 || d > 64) return OUT_OF_REACH;
+        w |= static_cast<uint16_t>(((d - 1) & 0x7F) << 3);
+        return ST_OK;
+    }
+
+    int op_rjump12() {
+        int32_t d = 0;
+        int status = displacement(d);
+        if (status != ST_OK) return status;
+        if (wrap) {
+            if (d > 2048) d -= 4096;
+            else if (d < -2047) d += 4096;
+        }
+        if (d < -2047 || d > 2048) return OUT_OF_REACH;
+        w |= static_cast<uint16_t>((d - 1) & 0x0FFF);
+        return ST_OK;
+    }
+
+    int run_step(Step step) {
+        switch (step) {
+        case COMMA:
+            if (tok.kind != TK_COMMA) return MISSING;
+            scan_token(ctx, tok);
+            return ST_OK;
+        case REG_RD:
+        case REG_RR:
+        case REG_RD_HIGH:
+        case REG_RR_HIGH:
+        case REG_RD_MID:
+        case REG_RR_MID:
+            return op_reg(step);
+        case POINTER: return op_pointer();
+        case DISP: return op_disp();
+        case LPM_Z: return op_lpm_z();
+        case PAIR_FIRST: return op_pair(true);
+        case PAIR_SECOND: return op_pair(false);
+        case JUMP22: return op_jump22();
+        case BRANCH7: return op_branch7();
+        case RJUMP12: return op_rjump12();
+        default: return op_numeric(step);
+        }
+    }
+};
+
+}  // namespace
+
+int instr_encode(asm_context& ctx, const char* mnemonic, token& tok, int16_t in_macro,
+                 int32_t macro_start_address, int16_t wrap_jumps) {
+    symbol* s = ctx.symbols.sym_lookup(mnemonic, SYM_MNEMONIC);
+    if (!s) return 20;
+    const uint16_t code = static_cast<uint16_t>(s->info);
+    const mnemonic_row* row = mnemonic_by_code(code);
+    if (!row) return 20;
+    ctx.instr_word = code;
+    ctx.instr_two_words = 0;
+    device_check(ctx, code);
+
+    Encoder e{ctx, tok, *row, in_macro, macro_start_address, wrap_jumps, ctx.instr_word};
+    // Aliases and the operand forms start from a base of their own.
+    if (row->base && row->op_class != OP_LPM) ctx.instr_word = row->base;
+
+    for (Step step : kClassSteps[row->op_class].steps) {
+        if (step == END) break;
+        if (step == OPTIONAL_OPERANDS) {
+            if (tok.kind == TK_END) break;
+            ctx.instr_word = row->base;
+            continue;
+        }
+        int status = e.run_step(step);
+        if (status != ST_OK) return status;
+    }
+
+    switch (row->op_class) {
+    case OP_RD_TWICE: {
+        uint16_t d = ctx.instr_word;
+        ctx.instr_word = static_cast<uint16_t>(d | ((d & 0x0100) << 1) | ((d & 0x00F0) >> 4));
+        break;
+    }
+    case OP_RDH: ctx.instr_word |= 0x0F0F; break;
+    case OP_RDH_K:
+        if (code == 0xCF01) ctx.instr_word ^= 0x0F0F;  // cbr: andi with K inverted
+        break;
+    default: break;
+    }
+    return ST_OK;
+}
+
+}  // namespace tev

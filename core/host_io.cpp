@@ -1,0 +1,201 @@
+// The host layer the core reads and prints through: channels and the include stack.
+#include "host_io.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "diagnostics.h"
+#include "image_writers.h"
+
+namespace tev {
+
+int io_print(asm_context& ctx, const char* text, int channel) {
+    if (Stream* s = ctx.io_channel[channel]) s->print(text);
+    return ST_OK;
+}
+
+void io_printf(asm_context& ctx, int channel, const char* format, ...) {
+    if (!ctx.io_channel[channel]) return;
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(ctx.print_buffer, sizeof ctx.print_buffer, format, args);
+    va_end(args);
+    if (n < 0) return;
+    size_t len = std::min(static_cast<size_t>(n), sizeof ctx.print_buffer - 1);
+    ctx.io_channel[channel]->write(ctx.print_buffer, len);
+}
+
+long io_gets(asm_context& ctx, char* buffer, int size) {
+    Stream* s = ctx.io_channel[CH_SOURCE];
+    return s ? s->gets(buffer, size) : -1;
+}
+
+bool io_at_end(asm_context& ctx, int channel) {
+    Stream* s = ctx.io_channel[channel];
+    return !s || s->at_end();
+}
+
+int io_skip_line(asm_context& ctx, int channel) {
+    Stream* s = ctx.io_channel[channel];
+    return s ? s->skip_line() : EOF;
+}
+
+void io_rewind(asm_context& ctx, int channel) {
+    if (Stream* s = ctx.io_channel[channel]) s->rewind();
+}
+
+long io_tell(asm_context& ctx, int channel) {
+    Stream* s = ctx.io_channel[channel];
+    return s ? s->tell() : -1;
+}
+
+int io_seek(asm_context& ctx, int channel, long offset, int origin) {
+    Stream* s = ctx.io_channel[channel];
+    return s ? s->seek(offset, origin) : -1;
+}
+
+bool io_open_macro_file(asm_context& ctx) {
+    if (ctx.io_channel[CH_MACROS]) return true;
+    if (!ctx.fs) return false;
+    ctx.owned_channel[CH_MACROS] = ctx.fs->create_temp();
+    ctx.io_channel[CH_MACROS] = ctx.owned_channel[CH_MACROS].get();
+    return ctx.io_channel[CH_MACROS] != nullptr;
+}
+
+bool io_include_full(asm_context& ctx) { return ctx.include_depth >= INCLUDE_LIMIT - 1; }
+
+const char* io_current_file(asm_context& ctx) { return ctx.include_stack[ctx.include_depth].name.c_str(); }
+
+static bool same_name_ignoring_case(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Reads one whole line of file_list, however long, without its line end.
+static bool read_list_line(Stream& list, std::string& line) {
+    line.clear();
+    char chunk[256];
+    long n;
+    while ((n = list.gets(chunk, sizeof chunk)) > 0) {
+        line.append(chunk, static_cast<size_t>(n));
+        if (line.back() == '\n') break;
+    }
+    if (line.empty()) return false;
+    if (line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+// Index of a name in file_list, appending it when it is new; -1 when the list is full.
+static int file_index_of(asm_context& ctx, const char* name) {
+    Stream* list = ctx.file_list;
+    if (!list) return 0;
+    list->rewind();
+    std::string line;
+    int index = 0;
+    while (read_list_line(*list, line)) {
+        if (same_name_ignoring_case(line, name)) return index;
+        ++index;
+    }
+    if (index >= MAX_SOURCE_FILES) return -1;
+    list->seek(0, SEEK_END);
+    list->print(name);
+    list->print("\n");
+    ctx.file_count = static_cast<int16_t>(index + 1);
+    return index;
+}
+
+int io_push_include(asm_context& ctx, int32_t includer_line, const char* name, int pass) {
+    (void)pass;
+    ctx.include_stack[ctx.include_depth].resume_line = includer_line;
+    ++ctx.include_depth;
+    include_entry& entry = ctx.include_stack[ctx.include_depth];
+    entry.name = name;
+    entry.owned = ctx.fs ? ctx.fs->open_read(name) : nullptr;
+    entry.stream = entry.owned.get();
+    if (!entry.stream) {
+        ctx.io_channel[CH_SOURCE] = nullptr;
+        int32_t ignored = 0;
+        asm_report_error(ctx, ignored, pass, ST_FILE_ACCESS);
+        return ST_FILE_ACCESS;
+    }
+    int index = file_index_of(ctx, name);
+    if (index < 0) {
+        ctx.io_channel[CH_SOURCE] = nullptr;
+        return ST_TOO_MANY_FILES;
+    }
+    entry.file_index = static_cast<int16_t>(index);
+    // Lines of an include met during an expansion still come in through the
+    // include file; the expansion resumes when the file ends.
+    ctx.io_channel[CH_SOURCE] = entry.stream;
+    return ST_OK;
+}
+
+int32_t io_pop_include(asm_context& ctx) {
+    if (ctx.include_depth == 0) return -1;
+    include_entry& entry = ctx.include_stack[ctx.include_depth];
+    entry.owned.reset();
+    entry.stream = nullptr;
+    entry.name.clear();
+    --ctx.include_depth;
+    include_entry& back = ctx.include_stack[ctx.include_depth];
+    ctx.io_channel[CH_SOURCE] = ctx.in_macro ? ctx.io_channel[CH_MACROS] : back.stream;
+    return back.resume_line;
+}
+
+void io_enter_macro_input(asm_context& ctx) {
+    ctx.saved_source = ctx.io_channel[CH_SOURCE];
+    ctx.io_channel[CH_SOURCE] = ctx.io_channel[CH_MACROS];
+}
+
+void io_leave_macro_input(asm_context& ctx) {
+    ctx.io_channel[CH_SOURCE] = ctx.saved_source;
+    ctx.saved_source = nullptr;
+}
+
+void io_set_address_mode(asm_context& ctx, int16_t mode) { ctx.hex_segment_records = mode; }
+
+void io_write_program(asm_context& ctx, int32_t address, uint16_t word, int kind) {
+    Stream* s = ctx.io_channel[CH_PROGRAM];
+    switch (ctx.output_format) {
+    case FMT_GENERIC:
+        if (kind == WR_DATA) gen_write_word(ctx, s, address, word);
+        break;
+    case FMT_MOTOROLA:
+        srec_write_program(ctx, s, address, word, kind);
+        break;
+    case FMT_INTEL:
+        ihex_write_program(ctx, s, address, word, kind);
+        break;
+    default:
+        break;
+    }
+}
+
+void io_write_eeprom(asm_context& ctx, int32_t address, uint8_t value, int kind) {
+    if (kind == WR_DATA) ++ctx.eeprom_data_count;
+    Stream* s = ctx.io_channel[CH_EEPROM];
+    switch (ctx.output_format) {
+    case FMT_GENERIC:
+        if (kind == WR_DATA) gen_write_byte(ctx, s, address, value);
+        break;
+    case FMT_MOTOROLA:
+        srec_write_eeprom(ctx, s, address, value, kind);
+        break;
+    case FMT_INTEL:
+        ihex_write_eeprom(ctx, s, address, value, kind);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace tev

@@ -1,0 +1,41 @@
+// The host layer the core reads and prints through: channels and the include stack.
+#pragma once
+
+#include <cstdint>
+
+#include "context.h"
+
+namespace tev {
+
+// Writes text unchanged to a channel; a channel that is none drops it.
+int io_print(asm_context& ctx, const char* text, int channel);
+// printf-style form of io_print, formatted through print_buffer.
+__attribute__((format(printf, 3, 4))) void io_printf(asm_context& ctx, int channel, const char* format, ...);
+
+// One line of at most size-1 bytes from CH_SOURCE; -1 when nothing was read.
+long io_gets(asm_context& ctx, char* buffer, int size);
+bool io_at_end(asm_context& ctx, int channel);
+int io_skip_line(asm_context& ctx, int channel);
+void io_rewind(asm_context& ctx, int channel);
+long io_tell(asm_context& ctx, int channel);
+int io_seek(asm_context& ctx, int channel, long offset, int origin);
+
+// Creates the run's macro body file unless CH_MACROS already holds one.
+bool io_open_macro_file(asm_context& ctx);
+
+// Include stack: push opens the file and finds its index in file_list (7, 8, 11, 64).
+int io_push_include(asm_context& ctx, int32_t includer_line, const char* name, int pass);
+// Closes the current include file; returns the includer's line, -1 at the main file.
+int32_t io_pop_include(asm_context& ctx);
+bool io_include_full(asm_context& ctx);
+const char* io_current_file(asm_context& ctx);
+
+void io_enter_macro_input(asm_context& ctx);
+void io_leave_macro_input(asm_context& ctx);
+
+// Writer dispatch by output_format.
+void io_write_program(asm_context& ctx, int32_t address, uint16_t word, int kind);
+void io_write_eeprom(asm_context& ctx, int32_t address, uint8_t value, int kind);
+void io_set_address_mode(asm_context& ctx, int16_t mode);
+
+}  // namespace tev

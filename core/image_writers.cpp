@@ -1,0 +1,209 @@
+// Program and EEPROM image writers: generic, Motorola S-record and Intel HEX.
+#include "image_writers.h"
+
+#include <cstdio>
+#include <string>
+
+namespace tev {
+
+namespace {
+
+constexpr int RECORD_BYTES = 16;
+
+void put_hex_byte(std::string& line, unsigned value) {
+    static const char digits[] = "0123456789ABCDEF";
+    line += digits[(value >> 4) & 0xF];
+    line += digits[value & 0xF];
+}
+
+void reset(record_writer& r) {
+    r.count = 0;
+    r.start = 0;
+    r.next = 0;
+}
+
+// Motorola data record: S1 with a 16-bit address, S2 when the address needs 24 bits.
+void srec_flush(Stream* out, record_writer& r) {
+    if (r.count == 0) return;
+    const bool wide = r.start > 0xFFFF;
+    const unsigned address_bytes = wide ? 3 : 2;
+    const unsigned count = static_cast<unsigned>(r.count) + address_bytes + 1;
+    std::string line = wide ? "S2" : "S1";
+    unsigned sum = count;
+    put_hex_byte(line, count);
+    for (int shift = static_cast<int>(address_bytes - 1) * 8; shift >= 0; shift -= 8) {
+        unsigned b = (r.start >> shift) & 0xFF;
+        put_hex_byte(line, b);
+        sum += b;
+    }
+    for (int i = 0; i < r.count; ++i) {
+        put_hex_byte(line, r.data[i]);
+        sum += r.data[i];
+    }
+    put_hex_byte(line, ~sum & 0xFF);
+    line += '\n';
+    out->write(line.data(), line.size());
+    r.count = 0;
+}
+
+void srec_header(Stream* out, const std::string& name) {
+    // The count byte limits the name a header can carry.
+    const size_t n = std::min<size_t>(name.size(), 252);
+    std::string line = "S0";
+    unsigned count = static_cast<unsigned>(n) + 3;
+    unsigned sum = count;
+    put_hex_byte(line, count);
+    line += "0000";
+    for (size_t i = 0; i < n; ++i) {
+        unsigned b = static_cast<unsigned char>(name[i]);
+        put_hex_byte(line, b);
+        sum += b;
+    }
+    put_hex_byte(line, ~sum & 0xFF);
+    line += '\n';
+    out->write(line.data(), line.size());
+}
+
+void srec_item(Stream* out, record_writer& r, uint32_t address, uint32_t record_address, const uint8_t* bytes,
+               int n, int kind, const std::string& name) {
+    if (!out) return;
+    if (kind == WR_BEGIN) {
+        srec_header(out, name);
+        reset(r);
+        return;
+    }
+    if (kind == WR_END) {
+        srec_flush(out, r);
+        out->print("S9030000FC\n");
+        reset(r);
+        return;
+    }
+    if (address != r.next && r.count > 0) srec_flush(out, r);
+    if (r.count == 0) r.start = record_address;
+    for (int i = 0; i < n; ++i) {
+        const int at = r.count & (RECORD_BYTES - 1);
+        r.data[at] = bytes[i];
+        r.count = at + 1;
+    }
+    if (r.count >= RECORD_BYTES) srec_flush(out, r);
+    r.next = address + 1;
+}
+
+void ihex_record(Stream* out, unsigned count, unsigned address, unsigned type, const uint8_t* data) {
+    std::string line = ":";
+    unsigned sum = count + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
+    put_hex_byte(line, count);
+    put_hex_byte(line, address >> 8);
+    put_hex_byte(line, address);
+    put_hex_byte(line, type);
+    for (unsigned i = 0; i < count; ++i) {
+        put_hex_byte(line, data[i]);
+        sum += data[i];
+    }
+    put_hex_byte(line, (0x100 - (sum & 0xFF)) & 0xFF);
+    line += '\n';
+    out->write(line.data(), line.size());
+}
+
+void ihex_flush(Stream* out, record_writer& r) {
+    if (r.count == 0) return;
+    ihex_record(out, static_cast<unsigned>(r.count), r.start & 0xFFFF, 0, r.data);
+    r.count = 0;
+}
+
+void ihex_end(Stream* out, record_writer& r) {
+    ihex_flush(out, r);
+    out->print(":00000001FF\n");
+    reset(r);
+}
+
+}  // namespace
+
+void gen_write_word(asm_context&, Stream* out, int32_t address, uint16_t word) {
+    if (!out) return;
+    char line[32];
+    int n = std::snprintf(line, sizeof line, "%06lx:%04x\n", static_cast<unsigned long>(static_cast<uint32_t>(address)),
+                          static_cast<unsigned>(word));
+    out->write(line, static_cast<size_t>(n));
+}
+
+void gen_write_byte(asm_context&, Stream* out, int32_t address, uint8_t value) {
+    if (!out) return;
+    char line[32];
+    int n = std::snprintf(line, sizeof line, "%04lx:%02x\n", static_cast<unsigned long>(static_cast<uint32_t>(address)),
+                          static_cast<unsigned>(value));
+    out->write(line, static_cast<size_t>(n));
+}
+
+void srec_write_program(asm_context& ctx, Stream* out, int32_t address, uint16_t word, int kind) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+    const uint32_t a = static_cast<uint32_t>(address);
+    srec_item(out, ctx.srec_program, a, (a * 2) & 0xFFFFFF, bytes, 2, kind, ctx.program_file_name);
+}
+
+void srec_write_eeprom(asm_context& ctx, Stream* out, int32_t address, uint8_t value, int kind) {
+    const uint32_t a = static_cast<uint32_t>(address);
+    srec_item(out, ctx.srec_eeprom, a, a & 0xFFFFFF, &value, 1, kind, ctx.eeprom_file_name);
+}
+
+void ihex_write_program(asm_context& ctx, Stream* out, int32_t address, uint16_t word, int kind) {
+    if (!out) return;
+    record_writer& r = ctx.ihex_program;
+    if (kind == WR_BEGIN) {
+        reset(r);
+        r.segment = 0;
+        r.segment_pending = false;
+        r.header_written = false;
+        return;
+    }
+    if (kind == WR_END) {
+        ihex_end(out, r);
+        return;
+    }
+    const uint32_t b = static_cast<uint32_t>(address) * 2;
+    if (ctx.hex_segment_records && !r.header_written) {
+        out->print(":020000020000FC\n");
+        r.header_written = true;
+    }
+    // Without segment records an image still reaches past 64 KB: such a word
+    // gets the segment record of its window rather than landing on a low address.
+    const uint32_t window = static_cast<uint32_t>(r.segment) * 16;
+    if ((ctx.hex_segment_records || b > 0xFFFF || r.segment != 0) && (b < window || b > window + 0xFFFF)) {
+        r.segment = static_cast<uint16_t>((b >> 4) & 0xF000);
+        r.segment_pending = true;
+    }
+    if ((b != r.next || r.segment_pending) && r.count > 0) ihex_flush(out, r);
+    if (r.segment_pending) {
+        const uint8_t seg[2] = {static_cast<uint8_t>(r.segment >> 8), static_cast<uint8_t>(r.segment)};
+        ihex_record(out, 2, 0, 2, seg);
+        r.segment_pending = false;
+    }
+    if (r.count == 0) r.start = b & 0xFFFF;
+    if (r.count <= RECORD_BYTES - 2) {
+        r.data[r.count++] = static_cast<uint8_t>(word);
+        r.data[r.count++] = static_cast<uint8_t>(word >> 8);
+    }
+    if (r.count >= RECORD_BYTES) ihex_flush(out, r);
+    r.next = b + 2;
+}
+
+void ihex_write_eeprom(asm_context& ctx, Stream* out, int32_t address, uint8_t value, int kind) {
+    if (!out) return;
+    record_writer& r = ctx.ihex_eeprom;
+    if (kind == WR_BEGIN) {
+        reset(r);
+        return;
+    }
+    if (kind == WR_END) {
+        ihex_end(out, r);
+        return;
+    }
+    const uint32_t a = static_cast<uint32_t>(address);
+    if (a != r.next && r.count > 0) ihex_flush(out, r);
+    if (r.count == 0) r.start = a;
+    if (r.count < RECORD_BYTES) r.data[r.count++] = value;
+    if (r.count >= RECORD_BYTES) ihex_flush(out, r);
+    r.next = a + 1;
+}
+
+}  // namespace tev

@@ -1,0 +1,94 @@
+// The instruction table: mnemonics, `pc`, registers and directive names.
+#pragma once
+
+#include <cstdint>
+
+#include "context.h"
+
+namespace tev {
+
+enum OperandClass : int16_t {
+    OP_NONE,
+    OP_FIXED,
+    OP_RD_RR,
+    OP_RD,
+    OP_RD_TWICE,
+    OP_RDH_K,
+    OP_RDH,
+    OP_RDH_RRH,
+    OP_RDM_RRM,
+    OP_PAIR_PAIR,
+    OP_WPAIR_K6,
+    OP_RD_IO,
+    OP_IO_RR,
+    OP_IO5_BIT,
+    OP_RD_BIT,
+    OP_SBIT,
+    OP_SBIT_BRANCH,
+    OP_BRANCH,
+    OP_RJUMP,
+    OP_JUMP,
+    OP_LD,
+    OP_ST,
+    OP_LDD,
+    OP_STD,
+    OP_LDS,
+    OP_STS,
+    OP_LPM,
+    OP_CLASS_COUNT
+};
+
+enum DirectiveCode : int16_t {
+    DIR_DW = 3,
+    DIR_ORG = 4,
+    DIR_DB = 5,
+    DIR_DEF = 6,
+    DIR_EXIT = 7,
+    DIR_DEVICE = 8,
+    DIR_SET = 9,
+    DIR_DSEG = 10,
+    DIR_CSEG = 11,
+    DIR_BYTE = 12,
+    DIR_INCLUDE = 13,
+    DIR_MACRO = 14,
+    DIR_ENDM = 15,
+    DIR_ESEG = 16,
+    DIR_LISTMAC = 17,
+    DIR_LIST = 18,
+    DIR_NOLIST = 19,
+    DIR_EQU = 20,
+};
+
+struct mnemonic_row {
+    const char* name;
+    uint16_t table_code;
+    OperandClass op_class;
+    int16_t words;
+    // The word the encoder starts from when it differs from the table code
+    // (aliases, lds/sts, lsl/rol, the operand forms of lpm/elpm); 0: none.
+    uint16_t base;
+};
+
+struct directive_row {
+    const char* name;
+    int16_t code;
+};
+
+constexpr int MNEMONIC_COUNT = 113;
+constexpr int DIRECTIVE_COUNT = 19;
+constexpr int REGISTER_COUNT = 35;
+constexpr int REG_Z = 32, REG_Y = 33, REG_X = 34;
+
+extern const mnemonic_row kMnemonics[MNEMONIC_COUNT];
+extern const directive_row kDirectives[DIRECTIVE_COUNT];
+
+// Enters the whole vocabulary into the symbol table; 7, or 8 at the first failed insertion.
+int instr_table_init(asm_context& ctx);
+
+// The row of a table code, or nullptr.
+const mnemonic_row* mnemonic_by_code(uint16_t table_code);
+
+// Words pass 1 gives a mnemonic: 2 for jmp, call, lds and sts, else 1.
+int mnemonic_words(const char* name);
+
+}  // namespace tev

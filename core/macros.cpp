@@ -1,0 +1,137 @@
+// Macros: bodies recorded in pass 1, expanded in pass 2 from the body file.
+#include <cstdio>
+#include <cstring>
+
+#include "diagnostics.h"
+#include "host_io.h"
+#include "instructions.h"
+#include "reader.h"
+#include "statements.h"
+
+namespace tev {
+
+namespace {
+
+unsigned long hex_address(int32_t address) { return static_cast<uint32_t>(address); }
+
+// Appends a token's text to an argument, numbers as "0x%x"; cut at the slot's size.
+void append_argument(char* argument, const token& tok) {
+    char number[16];
+    const char* text = tok.text;
+    if (tok.kind == TK_NUMBER) {
+        // The whole 32-bit value, so that wide constants reach the body intact.
+        std::snprintf(number, sizeof number, "0x%x", static_cast<unsigned>(tok.value));
+        text = number;
+    }
+    size_t used = std::strlen(argument);
+    size_t room = MACRO_ARG_SIZE - 1 - used;
+    size_t n = std::min(std::strlen(text), room);
+    std::memcpy(argument + used, text, n);
+    argument[used + n] = '\0';
+}
+
+bool is_body_end(asm_context& ctx, const token& tok) {
+    if (tok.kind != TK_DIRECTIVE) return false;
+    symbol* d = ctx.symbols.sym_lookup(tok.text, SYM_DIRECTIVE);
+    return d && d->info == DIR_ENDM;
+}
+
+}  // namespace
+
+Outcome macro_define(asm_context& ctx, statement& st) {
+    const int pass = ctx.pass;
+    token& name = st.arg_token;
+    if (name.kind == TK_END) return fatal(51);
+    if (name.kind != TK_IDENT) return fatal(52);
+    if (ctx.symbols.sym_lookup(name.text, SYM_MNEMONIC)) return fatal(ST_DUPLICATE);
+
+    symbol* macro = nullptr;
+    if (pass == 1) {
+        if (ctx.symbols.sym_lookup(name.text, SYM_MACRO)) return fatal(ST_DUPLICATE);
+        macro = ctx.symbols.sym_set(name.text, SYM_MACRO, 0, 1);
+        if (!macro) {
+            // No room for the macro: say so and end the run, its calls could not be sized.
+            asm_report_error(ctx, *ctx.error_count, 2, 4);
+            return fatal(4);
+        }
+        macro->value = 0;
+        long position = io_tell(ctx, CH_MACROS);
+        if (position < 0 || position > INT32_MAX) {
+            int32_t uncounted = 0;
+            asm_report_error(ctx, uncounted, pass, ST_FILE_ACCESS);
+            return fatal(ST_FILE_ACCESS);
+        }
+        macro->info = static_cast<int32_t>(position);
+        ctx.macro_name = name.text;
+    }
+
+    int32_t words = 0;
+    for (;;) {
+        int status = read_line(ctx, ctx.line_number, ctx.listing_on, pass, ctx.in_macro);
+        if (status != ST_OK) return fatal(status);
+        token& stmt = st.stmt_token;
+        token& arg = st.arg_token;
+        scan_token(ctx, stmt);
+        if (pass == 2 && stmt.kind == TK_DIRECTIVE && std::strcmp(stmt.text, ".macro") != 0 &&
+            std::strcmp(stmt.text, ".endm") != 0 && std::strcmp(stmt.text, ".endmacro") != 0)
+            report(ctx, 62);
+        scan_token(ctx, arg);
+        if (pass == 1) {
+            if (stmt.kind == TK_IDENT && arg.kind == TK_COLON) {
+                std::string local = ctx.macro_name + "." + stmt.text;
+                if (symbol* l = ctx.symbols.sym_insert_new(local.c_str(), SYM_VARIABLE, SV_LABEL, 1)) {
+                    l->value = words;
+                } else {
+                    io_printf(ctx, CH_CONSOLE, "%s(%ld) : error : Duplicate label\n", io_current_file(ctx),
+                              static_cast<long>(ctx.line_number));
+                    ++ctx.pass1_error_count;
+                }
+                scan_token(ctx, stmt);
+                scan_token(ctx, arg);
+            }
+            if (stmt.kind == TK_IDENT && arg.kind != TK_COLON) {
+                if (ctx.symbols.sym_lookup(stmt.text, SYM_MNEMONIC)) words += mnemonic_words(stmt.text);
+                else asm_report_error(ctx, *ctx.error_count, 1, 20);
+            }
+            io_print(ctx, ctx.listing_line, CH_MACROS);
+        }
+        list_line(ctx, "          %s", ctx.listing_line);
+        if (stmt.kind == TK_DIRECTIVE && !ctx.symbols.sym_lookup(stmt.text, SYM_DIRECTIVE)) return fatal(20);
+        if (pass == 2 && stmt.kind == TK_IDENT && arg.kind != TK_COLON &&
+            ctx.symbols.sym_lookup(stmt.text, SYM_MACRO))
+            return fatal(59);
+        if (is_body_end(ctx, stmt)) break;
+    }
+    if (pass == 1) macro->value = words;
+    return next_line();
+}
+
+int macro_begin_call(asm_context& ctx, symbol& macro, statement& st) {
+    for (auto& argument : ctx.macro_args) argument[0] = '\0';
+    token& tok = st.arg_token;
+    int index = 0;
+    append_argument(ctx.macro_args[0], tok);
+    while (tok.kind != TK_END) {
+        if (index >= MACRO_ARG_COUNT) return 53;
+        scan_token(ctx, tok);
+        if (tok.kind == TK_COMMA) {
+            ++index;
+            continue;
+        }
+        if (index < MACRO_ARG_COUNT) append_argument(ctx.macro_args[index], tok);
+    }
+    list_line(ctx, "%06lx   +  %s", hex_address(ctx.cseg_counter), ctx.listing_line);
+    io_seek(ctx, CH_MACROS, macro.info, SEEK_SET);
+    ctx.listing_on = (ctx.listing_on == 1 && ctx.listmac_on == 1) ? 1 : 0;
+    ctx.in_macro = 1;
+    return ST_OK;
+}
+
+void macro_end_expansion(asm_context& ctx) {
+    io_leave_macro_input(ctx);
+    ctx.listing_on = ctx.listing_saved;
+    ctx.in_macro = 0;
+    ctx.macro_name.clear();
+}
+
+}  // namespace tev

@@ -1,0 +1,11 @@
+// The message table: one text per message number, which is also a status.
+#pragma once
+
+namespace tev {
+
+constexpr int MESSAGE_COUNT = 65;
+
+// Text of a message number; numbers without an entry give "Unknown error !!".
+const char* message_text(int number);
+
+}  // namespace tev

@@ -1,0 +1,265 @@
+// The two passes over a source: statements, labels and the usage summary.
+#include "passes.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+#include "devices.h"
+#include "diagnostics.h"
+#include "encoder.h"
+#include "host_io.h"
+#include "instructions.h"
+#include "object_file.h"
+#include "reader.h"
+
+namespace tev {
+
+Outcome report(asm_context& ctx, int number) {
+    asm_report_error(ctx, *ctx.error_count, ctx.pass, number);
+    return number == ST_FILE_ACCESS ? fatal(number) : next_line();
+}
+
+void list_line(asm_context& ctx, const char* format, ...) {
+    if (ctx.pass != 2 || ctx.listing_on != 1 || !ctx.io_channel[CH_LIST]) return;
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(ctx.print_buffer, sizeof ctx.print_buffer, format, args);
+    va_end(args);
+    if (n > 0) ctx.io_channel[CH_LIST]->write(ctx.print_buffer, std::min(static_cast<size_t>(n), sizeof ctx.print_buffer - 1));
+}
+
+static unsigned long hex_address(int32_t address) { return static_cast<uint32_t>(address); }
+
+int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pass) {
+    int status = read_line(ctx, ctx.line_number, ctx.listing_on, pass, ctx.in_macro);
+    if (status != ST_OK) return status;
+    scan_token(ctx, st.stmt_token);
+    scan_token(ctx, st.arg_token);
+    st.label_defined = false;
+    st.label = nullptr;
+    if (st.stmt_token.kind != TK_IDENT || st.arg_token.kind != TK_COLON) return ST_OK;
+
+    symbol* label = ctx.symbols.sym_insert_new(st.stmt_token.text, SYM_VARIABLE, SV_LABEL, 1);
+    if (label) {
+        label->value = location;
+    } else if (pass == 1) {
+        io_printf(ctx, CH_CONSOLE, "%s(%ld) : error : Duplicate label\n", io_current_file(ctx),
+                  static_cast<long>(ctx.line_number));
+        ++ctx.duplicate_label_count;
+        return ST_DUPLICATE;
+    } else {
+        *ctx.error_count += ctx.duplicate_label_count;
+        ctx.duplicate_label_count = 0;
+    }
+    st.label = label;
+    st.label_defined = true;
+    scan_token(ctx, st.stmt_token);
+    if (st.stmt_token.kind == TK_END) list_line(ctx, "          %s", ctx.listing_line);
+    scan_token(ctx, st.arg_token);
+    return ST_OK;
+}
+
+static Outcome instruction(asm_context& ctx, statement& st) {
+    const char* name = st.stmt_token.text;
+    symbol* macro = ctx.symbols.sym_lookup(name, SYM_MACRO);
+    if (ctx.pass == 1) {
+        if (macro) ctx.counter() += macro->value;
+        else if (ctx.symbols.sym_lookup(name, SYM_MNEMONIC)) ctx.counter() += mnemonic_words(name);
+        else asm_report_error(ctx, *ctx.error_count, 1, 20);
+        return next_line();
+    }
+    if (ctx.current_segment != Segment::Code) {
+        report(ctx, 5);
+        return {Flow::StopRun};
+    }
+    if (macro) {
+        // One level only: a call met inside an expansion would lose the caller's input.
+        if (ctx.in_macro) return fatal(59);
+        int status = macro_begin_call(ctx, *macro, st);
+        if (status != ST_OK) return fatal(status);
+        ctx.macro_name = name;
+        ctx.macro_start_address = ctx.cseg_counter;
+        io_enter_macro_input(ctx);
+        return next_line();
+    }
+
+    const int32_t address = ctx.cseg_counter;
+    int status = instr_encode(ctx, name, st.arg_token, ctx.in_macro, ctx.macro_start_address, ctx.wrap_jumps);
+    if (status != ST_OK) {
+        // Failed instructions are listed whatever the switch says.
+        if (ctx.io_channel[CH_LIST])
+            io_printf(ctx, CH_LIST, "%06lx       %s", hex_address(address), ctx.listing_line);
+        Outcome o = report(ctx, status);
+        if (o.flow == Flow::Fatal) return o;
+        ctx.cseg_counter += ctx.symbols.sym_lookup(name, SYM_MNEMONIC) ? mnemonic_words(name) : 0;
+        return next_line();
+    }
+    if (ctx.instr_two_words)
+        list_line(ctx, "%06lx %04x %04x %s", hex_address(address), ctx.instr_word, ctx.instr_word2, ctx.listing_line);
+    else
+        list_line(ctx, "%06lx %04x      %s", hex_address(address), ctx.instr_word, ctx.listing_line);
+    io_write_program(ctx, address, ctx.instr_word, WR_DATA);
+    obj_write(ctx, ctx.line_number, address, ctx.instr_word, WR_DATA);
+    ++*ctx.code_word_count;
+    if (ctx.instr_two_words) {
+        io_write_program(ctx, address + 1, ctx.instr_word2, WR_DATA);
+        obj_write(ctx, ctx.line_number, address + 1, ctx.instr_word2, WR_DATA);
+        ++*ctx.code_word_count;
+    }
+    ctx.cseg_counter += ctx.instr_two_words ? 2 : 1;
+    return check_end();
+}
+
+static Outcome directive(asm_context& ctx, statement& st) {
+    symbol* d = ctx.symbols.sym_lookup(st.stmt_token.text, SYM_DIRECTIVE);
+    if (!d) {
+        list_line(ctx, "           %s", ctx.listing_line);
+        return report(ctx, 21);
+    }
+    const int16_t code = static_cast<int16_t>(d->info);
+    if (st.label_defined || code == DIR_BYTE)
+        list_line(ctx, "%06lx      %s", hex_address(ctx.counter()), ctx.listing_line);
+    else
+        list_line(ctx, "          %s", ctx.listing_line);
+    return run_directive(ctx, st, code);
+}
+
+static Outcome dispatch(asm_context& ctx, statement& st) {
+    switch (st.stmt_token.kind) {
+    case TK_IDENT: return instruction(ctx, st);
+    case TK_DIRECTIVE: return directive(ctx, st);
+    case TK_COLON:
+        list_line(ctx, "          %s", ctx.listing_line);
+        return report(ctx, 1);
+    case TK_END: return next_line();
+    default: return report(ctx, 60);
+    }
+}
+
+static Outcome end_of_statement(asm_context& ctx, statement& st) {
+    if (st.arg_token.kind == TK_END) return next_line();
+    if (st.arg_token.kind == TK_BACKSLASH) {
+        scan_token(ctx, st.stmt_token);
+        scan_token(ctx, st.arg_token);
+        return dispatch(ctx, st);
+    }
+    asm_report_error(ctx, ctx.warning_count, ctx.pass, ST_GARBAGE);
+    return next_line();
+}
+
+static void print_listing_header(asm_context& ctx, const char* main_file) {
+    std::time_t when = ctx.listing_time >= 0 ? static_cast<std::time_t>(ctx.listing_time) : std::time(nullptr);
+    std::tm local {};
+    localtime_r(&when, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y\n", &local);
+    io_printf(ctx, CH_LIST, "\nTEVASM ver. %.2f%c %s %s\n\n", TEVASM_VERSION, ' ', main_file, date);
+}
+
+static void print_usage_summary(asm_context& ctx) {
+    const int32_t errors = *ctx.error_count, code = *ctx.code_word_count;
+    if (errors == 0 && code > 0) {
+        const long total = static_cast<long>(io_max_program_address(ctx)) + 1;
+        const char* format = total - 1 < 10000 ? "%4ld" : total - 1 < 1000000 ? "%6ld" : "%7ld";
+        auto number = [&](long v) {
+            static thread_local char text[32];
+            std::snprintf(text, sizeof text, format, v);
+            return text;
+        };
+        io_print(ctx, "\nProgram memory usage:\n", CH_CONSOLE);
+        io_printf(ctx, CH_CONSOLE, "Code             : %s words\n", number(code));
+        io_printf(ctx, CH_CONSOLE, "Constants (dw/db): %s words\n", number(ctx.constant_word_count));
+        io_printf(ctx, CH_CONSOLE, "Unused           : %s words\n", number(total - code - ctx.constant_word_count));
+        io_printf(ctx, CH_CONSOLE, "Total            : %s words\n", number(total));
+        if (ctx.device_id != DEVICE_NONE && ctx.cseg_counter > device_flash_words(ctx))
+            io_printf(ctx, CH_CONSOLE, "Warning          : %s words are maximum for this device\n",
+                      number(device_flash_words(ctx)));
+    }
+    if (ctx.eseg_counter > 0 && !device_has_eeprom(ctx)) {
+        io_print(ctx, "\nwarning : This device does not have EEPROM\n", CH_MESSAGES);
+        io_print(ctx, "\nwarning : This device does not have EEPROM\n", CH_LIST);
+    }
+}
+
+static void start_pass(asm_context& ctx, int pass) {
+    ctx.pass = pass;
+    ctx.io_channel[CH_SOURCE] = ctx.include_stack[0].stream;
+    io_rewind(ctx, CH_SOURCE);
+    ctx.cseg_counter = 0;
+    ctx.dseg_counter = 0x60;
+    ctx.eseg_counter = 0;
+    ctx.current_segment = Segment::Code;
+    ctx.warning_count = 0;
+    *ctx.error_count = 0;
+    if (pass == 2) *ctx.error_count += ctx.pass1_error_count;
+    ctx.line_number = 0;
+}
+
+// The current file ends: back to its includer, or false at the end of the main file.
+static bool end_of_file(asm_context& ctx) {
+    int32_t resume = io_pop_include(ctx);
+    if (resume < 0) return false;
+    ctx.line_number = resume;
+    return true;
+}
+
+int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wrap_jumps,
+            int32_t& error_count, int32_t& code_word_count) {
+    ctx.error_count = &error_count;
+    ctx.code_word_count = &code_word_count;
+    ctx.wrap_jumps = wrap_jumps;
+    ctx.listing_on = listing;
+    ctx.listmac_on = 0;
+    ctx.in_macro = 0;
+    ctx.listing_saved = 1;
+    ctx.device_id = DEVICE_NONE;
+    ctx.duplicate_label_count = 0;
+    code_word_count = 0;
+    ctx.constant_word_count = 0;
+    ctx.pass = 1;
+
+    if (!io_open_macro_file(ctx)) {
+        int32_t uncounted = 0;
+        asm_report_error(ctx, uncounted, 1, ST_FILE_ACCESS);
+        return ST_FILE_ACCESS;
+    }
+    print_listing_header(ctx, main_file);
+    io_printf(ctx, CH_CONSOLE, "Assembling '%s'\n", main_file);
+    ctx.pass1_error_count = 0;
+
+    statement st;
+    for (int pass = 1; pass <= 2; ++pass) {
+        start_pass(ctx, pass);
+        for (;;) {
+            int status = asm_read_statement(ctx, st, ctx.counter(), pass);
+            if (status == ST_EOF) {
+                // The body file never ends inside an expansion; if it does, the expansion ends.
+                if (ctx.in_macro && ctx.io_channel[CH_SOURCE] == ctx.io_channel[CH_MACROS]) {
+                    macro_end_expansion(ctx);
+                    continue;
+                }
+                if (end_of_file(ctx)) continue;
+                break;
+            }
+            if (status == ST_MACRO_PARAM || status == ST_READ_ERROR) return status;
+            if (status == ST_DUPLICATE) continue;
+            if (status != ST_OK) {
+                if (report(ctx, status).flow == Flow::Fatal) return status;
+                continue;
+            }
+            Outcome o = dispatch(ctx, st);
+            while (o.flow == Flow::CheckEnd) o = end_of_statement(ctx, st);
+            if (o.flow == Flow::StopRun) return ST_EOF;
+            if (o.flow == Flow::Fatal) return o.status;
+            if (o.flow == Flow::EndFile) {
+                if (ctx.in_macro) macro_end_expansion(ctx);
+                if (!end_of_file(ctx)) break;
+            }
+        }
+    }
+    print_usage_summary(ctx);
+    return ST_EOF;
+}
+
+}  // namespace tev

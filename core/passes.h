@@ -1,0 +1,20 @@
+// The two passes over a source: statements, labels and the usage summary.
+#pragma once
+
+#include <cstdint>
+
+#include "context.h"
+#include "statements.h"
+
+namespace tev {
+
+// Runs both passes. Returns 22 after a complete run or a stop it has reported
+// itself; any other value is a fatal status for the host to report.
+int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wrap_jumps,
+            int32_t& error_count, int32_t& code_word_count);
+
+// Reads the next line and handles a leading label: the reader's status, or 8
+// for a duplicate label in pass 1.
+int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pass);
+
+}  // namespace tev

@@ -1,0 +1,53 @@
+// What the statement loop shares with the directive and macro code.
+#pragma once
+
+#include <cstdint>
+
+#include "context.h"
+#include "symbols.h"
+#include "token.h"
+
+namespace tev {
+
+// The statement being processed: its first token and the token after it.
+struct statement {
+    token stmt_token;
+    token arg_token;
+    bool label_defined = false;
+    symbol* label = nullptr;
+};
+
+// What the statement loop does after a statement.
+enum class Flow {
+    NextLine,     // go on with the next line
+    CheckEnd,     // the end-of-statement check decides
+    EndFile,      // the current file ends (.exit)
+    StopRun,      // the run ends with status 22 (already reported)
+    Fatal,        // the run ends with `status`
+};
+
+struct Outcome {
+    Flow flow;
+    int status = ST_OK;
+};
+
+inline Outcome next_line() { return {Flow::NextLine}; }
+inline Outcome check_end() { return {Flow::CheckEnd}; }
+inline Outcome fatal(int status) { return {Flow::Fatal, status}; }
+
+// Reports through the pass rules; status 11 turns fatal.
+Outcome report(asm_context& ctx, int number);
+
+// A directive's action; the line has been listed already.
+Outcome run_directive(asm_context& ctx, statement& st, int16_t code);
+
+// Macro definition (.macro) and the start of an expansion.
+Outcome macro_define(asm_context& ctx, statement& st);
+int macro_begin_call(asm_context& ctx, symbol& macro, statement& st);
+// Ends the expansion under way: input, listing switch and state back as before the call.
+void macro_end_expansion(asm_context& ctx);
+
+// Formats one listing line when the listing is on and we are in pass 2.
+__attribute__((format(printf, 2, 3))) void list_line(asm_context& ctx, const char* format, ...);
+
+}  // namespace tev

@@ -1,0 +1,171 @@
+// Byte streams behind the core's channels: files, the console, or memory.
+#include "streams.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace tev {
+
+void Stream::print(const char* text) { write(text, std::strlen(text)); }
+
+// Shared line reader over a next_char() source: CR LF counts as one LF.
+template <class NextChar, class Peek>
+static long read_text_line(char* buf, int size, NextChar next, Peek peek_lf) {
+    if (size <= 1) return -1;
+    long n = 0;
+    while (n < size - 1) {
+        int c = next();
+        if (c == EOF) break;
+        if (c == '\r' && peek_lf()) c = next();
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buf[n] = '\0';
+    return n == 0 ? -1 : n;
+}
+
+FileStream::FileStream(std::FILE* f, bool owned) : file_(f), owned_(owned) {}
+
+FileStream::~FileStream() {
+    if (owned_ && file_) std::fclose(file_);
+}
+
+void FileStream::write(const char* data, size_t n) { std::fwrite(data, 1, n, file_); }
+
+int FileStream::next_char() { return getc_unlocked(file_); }
+
+long FileStream::gets(char* buf, int size) {
+    return read_text_line(
+        buf, size, [this] { return next_char(); },
+        [this] {
+            int c = getc_unlocked(file_);
+            if (c == '\n') {
+                std::ungetc(c, file_);
+                return true;
+            }
+            if (c != EOF) std::ungetc(c, file_);
+            return false;
+        });
+}
+
+bool FileStream::at_end() { return std::feof(file_) != 0; }
+
+int FileStream::skip_line() {
+    int c;
+    do {
+        c = getc_unlocked(file_);
+    } while (c != EOF && c != '\n');
+    return c;
+}
+
+void FileStream::rewind() { std::rewind(file_); }
+long FileStream::tell() { return std::ftell(file_); }
+int FileStream::seek(long offset, int origin) { return std::fseek(file_, offset, origin); }
+
+MemoryStream::MemoryStream(std::shared_ptr<std::string> data) : data_(std::move(data)) {}
+
+void MemoryStream::write(const char* data, size_t n) {
+    if (pos_ > data_->size()) data_->resize(pos_, '\0');
+    size_t overlap = std::min(n, data_->size() - pos_);
+    data_->replace(pos_, overlap, data, overlap);
+    data_->append(data + overlap, n - overlap);
+    pos_ += n;
+}
+
+int MemoryStream::next_char() {
+    if (pos_ >= data_->size()) {
+        eof_ = true;
+        return EOF;
+    }
+    return static_cast<unsigned char>((*data_)[pos_++]);
+}
+
+long MemoryStream::gets(char* buf, int size) {
+    return read_text_line(
+        buf, size, [this] { return next_char(); },
+        [this] { return pos_ < data_->size() && (*data_)[pos_] == '\n'; });
+}
+
+bool MemoryStream::at_end() { return eof_; }
+
+int MemoryStream::skip_line() {
+    int c;
+    do {
+        c = next_char();
+    } while (c != EOF && c != '\n');
+    return c;
+}
+
+void MemoryStream::rewind() {
+    pos_ = 0;
+    eof_ = false;
+}
+
+long MemoryStream::tell() { return static_cast<long>(pos_); }
+
+int MemoryStream::seek(long offset, int origin) {
+    long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<long>(pos_)
+                                                            : static_cast<long>(data_->size());
+    if (base + offset < 0) return -1;
+    pos_ = static_cast<size_t>(base + offset);
+    eof_ = false;
+    return 0;
+}
+
+std::unique_ptr<Stream> DiskFileSystem::open_read(const std::string& name) {
+    // A directory opens for reading on this system but cannot be read as a source.
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) return nullptr;
+    return std::make_unique<FileStream>(f, true);
+}
+
+std::unique_ptr<Stream> DiskFileSystem::create(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "w");
+    if (!f) return nullptr;
+    return std::make_unique<FileStream>(f, true);
+}
+
+std::unique_ptr<Stream> DiskFileSystem::create_temp() {
+    // Anonymous and unique per run: parallel runs in one directory never meet,
+    // and nothing is left behind on any way out.
+    std::FILE* f = std::tmpfile();
+    if (!f) return nullptr;
+    return std::make_unique<FileStream>(f, true);
+}
+
+void DiskFileSystem::remove(const std::string& name) { std::remove(name.c_str()); }
+
+std::unique_ptr<Stream> MemoryFileSystem::open_read(const std::string& name) {
+    auto it = files_.find(name);
+    if (it == files_.end()) return nullptr;
+    return std::make_unique<MemoryStream>(it->second);
+}
+
+std::unique_ptr<Stream> MemoryFileSystem::create(const std::string& name) {
+    if (read_only.count(name)) return nullptr;
+    auto data = std::make_shared<std::string>();
+    files_[name] = data;
+    return std::make_unique<MemoryStream>(data);
+}
+
+std::unique_ptr<Stream> MemoryFileSystem::create_temp() {
+    return std::make_unique<MemoryStream>(std::make_shared<std::string>());
+}
+
+void MemoryFileSystem::remove(const std::string& name) { files_.erase(name); }
+
+void MemoryFileSystem::put(const std::string& name, const std::string& text) {
+    files_[name] = std::make_shared<std::string>(text);
+}
+
+bool MemoryFileSystem::exists(const std::string& name) const { return files_.count(name) != 0; }
+
+std::string MemoryFileSystem::get(const std::string& name) const {
+    auto it = files_.find(name);
+    return it == files_.end() ? std::string() : *it->second;
+}
+
+}  // namespace tev
