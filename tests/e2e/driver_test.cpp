@@ -1,0 +1,394 @@
+// Runs the tevasm binary in a scratch directory and checks its console, exit status and files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBanner =
+    "TEVASM: TEV macro assembler version 1.30  (BUILD DATE)\n"
+    "Copyright (C) 2026 The TEVASM developers\n"
+    "\n";
+
+const std::string kUsage =
+    "usage: tevasm [-m | -i | -g] [-w] <infile> <lisfile> <romfile>\n"
+    "       -m Output Motorola S-record format\n"
+    "       -i Output Intel HEX format (default)\n"
+    "       -g Output Generic format\n"
+    "       -w Relative jumps are allowed to wrap for\n"
+    "          program ROM up to 4k words in size\n";
+
+const std::string kCreatingP =
+    "Creating   'p.eep'\n"
+    "Creating   'p.hex'\n"
+    "Creating   'p.obj'\n"
+    "Creating   'p.lst'\n"
+    "\n";
+
+const std::string kOneWordSummary =
+    "\nProgram memory usage:\n"
+    "Code             :    1 words\n"
+    "Constants (dw/db):    0 words\n"
+    "Unused           :    0 words\n"
+    "Total            :    1 words\n";
+
+using Files = std::set<std::string>;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The build date and time are the only part of the banner that may change.
+std::string mask_banner(const std::string& err) {
+    static const std::regex stamp(
+        R"(version 1\.30  \([A-Z][a-z][a-z] [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\))");
+    return std::regex_replace(err, stamp, "version 1.30  (BUILD DATE)",
+                              std::regex_constants::format_first_only);
+}
+
+class Driver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char work[] = "/tmp/tevasm-e2e-XXXXXX";
+        char io[] = "/tmp/tevasm-e2e-io-XXXXXX";
+        ASSERT_NE(mkdtemp(work), nullptr);
+        ASSERT_NE(mkdtemp(io), nullptr);
+        dir_ = work;
+        io_ = io;
+    }
+
+    void TearDown() override {
+        fs::remove_all(dir_);
+        fs::remove_all(io_);
+    }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+
+    void mkdir(const std::string& name) const { fs::create_directories(dir_ / name); }
+
+    std::string read(const std::string& name) const { return slurp(dir_ / name); }
+
+    // Every entry of the work directory, so a stray temporary file shows up.
+    Files files() const {
+        Files names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    // Console output goes to files outside the work directory, so it cannot be mistaken for a
+    // file the assembler left behind.
+    Outcome run(const std::vector<std::string>& args) const {
+        const fs::path out = io_ / "stdout";
+        const fs::path err = io_ / "stderr";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out_fd < 0 || err_fd < 0 || chdir(dir_.c_str()) != 0) _exit(127);
+            dup2(out_fd, 1);
+            dup2(err_fd, 2);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(TEVASM_BINARY));
+            for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(TEVASM_BINARY, argv.data());
+            _exit(127);
+        }
+        Outcome result;
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = slurp(out);
+        result.err = mask_banner(slurp(err));
+        return result;
+    }
+
+    fs::path dir_;
+    fs::path io_;
+};
+
+struct ArgsCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class UsageTest : public Driver, public ::testing::WithParamInterface<ArgsCase> {};
+
+TEST_P(UsageTest, PrintsBannerAndUsageAndTouchesNothing) {
+    write("p.asm", "\tnop\n");
+    const Outcome r = run(GetParam().args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kBanner + kUsage);
+    EXPECT_EQ(files(), Files{"p.asm"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, UsageTest,
+    ::testing::Values(ArgsCase{"no_arguments", {}},
+                      ArgsCase{"one_argument", {"p.asm"}},
+                      ArgsCase{"two_names", {"p.asm", "p.lst"}},
+                      ArgsCase{"six_arguments", {"-g", "-w", "p.asm", "p.lst", "p.hex", "x"}},
+                      ArgsCase{"option_and_two_names", {"-g", "p.asm", "p.lst"}},
+                      ArgsCase{"two_options_and_two_names", {"-g", "-w", "p.asm", "p.lst"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadOptionCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class BadOptionTest : public Driver, public ::testing::WithParamInterface<BadOptionCase> {};
+
+TEST_P(BadOptionTest, NamesTheArgumentWithoutNewline) {
+    write("p.asm", "\tnop\n");
+    const Outcome r = run(GetParam().args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kBanner + GetParam().message);
+    EXPECT_EQ(files(), Files{"p.asm"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, BadOptionTest,
+    ::testing::Values(
+        BadOptionCase{"too_long", {"-mx", "p.asm", "p.lst", "p.hex"}, "ERROR: Unknown option '-mx'"},
+        BadOptionCase{"dash_alone", {"-", "p.asm", "p.lst", "p.hex"}, "ERROR: Unknown option '-'"},
+        BadOptionCase{"unknown_letter", {"-x", "p.asm", "p.lst", "p.hex"}, "ERROR: Unknown option '-x'"},
+        BadOptionCase{"second_position", {"-g", "-q", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Unknown option '-q'"},
+        // Argument 2 is examined even when argument 1 is a file name.
+        BadOptionCase{"after_a_name", {"p.asm", "-q", "p.lst", "p.hex"}, "ERROR: Unknown option '-q'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* source;
+    const char* image;
+};
+
+class FormatTest : public Driver, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatTest, WritesTheImageTheOptionsAskFor) {
+    write("p.asm", GetParam().source);
+    std::vector<std::string> args = GetParam().options;
+    args.insert(args.end(), {"p.asm", "p.lst", "p.hex"});
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, kBanner);
+    EXPECT_EQ(read("p.hex"), GetParam().image);
+    EXPECT_EQ(files(), (Files{"p.asm", "p.lst", "p.hex", "p.obj"}));
+}
+
+// A jump over 2049 words assembles only when wrapping is on: D = 2049 wraps to -2047.
+const char* const kFarJump = "\trjmp far\n.org 2049\nfar:\tnop\n";
+const char* const kIntelNop = ":020000020000FC\n:020000000000FE\n:00000001FF\n";
+const char* const kMotorolaNop = "S0080000702E68657814\nS10500000000FA\nS9030000FC\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, FormatTest,
+    ::testing::Values(FormatCase{"default_intel", {}, "\tnop\n", kIntelNop},
+                      FormatCase{"intel", {"-i"}, "\tnop\n", kIntelNop},
+                      FormatCase{"motorola", {"-m"}, "\tnop\n", kMotorolaNop},
+                      FormatCase{"motorola_upper_case", {"-M"}, "\tnop\n", kMotorolaNop},
+                      FormatCase{"generic", {"-g"}, "\tnop\n", "000000:0000\n"},
+                      FormatCase{"second_format_wins", {"-m", "-i"}, "\tnop\n", kIntelNop},
+                      FormatCase{"generic_then_wrap", {"-g", "-w"}, kFarJump, "000000:c800\n000801:0000\n"},
+                      FormatCase{"wrap_then_generic", {"-w", "-g"}, kFarJump, "000000:c800\n000801:0000\n"},
+                      FormatCase{"wrap_upper_case", {"-W", "-G"}, kFarJump, "000000:c800\n000801:0000\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Driver, FarJumpWithoutWrapFails) {
+    write("p.asm", kFarJump);
+    const Outcome r = run({"-g", "p.asm", "p.lst", "p.hex"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, kBanner + "error : Relative branch out of reach\n");
+    EXPECT_EQ(files(), (Files{"p.asm", "p.lst"}));
+}
+
+TEST_F(Driver, DerivesNamesFromFirstDotOfWholeInputArgument) {
+    mkdir("src.old");
+    write("src.old/prog", "\tnop\n");
+    const Outcome r = run({"src.old/prog", "p.lst", "p.hex"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Creating   'src.eep'\n"
+              "Creating   'p.hex'\n"
+              "Creating   'src.obj'\n"
+              "Creating   'p.lst'\n"
+              "\n"
+              "Assembling 'src.old/prog'\n" +
+                  kOneWordSummary +
+                  "\nAssembly complete with no errors.\n"
+                  "Deleting   'src.eep'\n");
+    EXPECT_EQ(files(), (Files{"src.old", "src.obj", "p.lst", "p.hex"}));
+    EXPECT_EQ(fs::directory_iterator(dir_ / "src.old")->path().filename(), "prog");
+}
+
+TEST_F(Driver, AppendsSuffixWithoutDotToNameWithoutDot) {
+    write("prog", "\tnop\n");
+    const Outcome r = run({"prog", "p.lst", "p.hex"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Creating   'progeep'\n"
+              "Creating   'p.hex'\n"
+              "Creating   'progobj'\n"
+              "Creating   'p.lst'\n"
+              "\n"
+              "Assembling 'prog'\n" +
+                  kOneWordSummary +
+                  "\nAssembly complete with no errors.\n"
+                  "Deleting   'progeep'\n");
+    EXPECT_EQ(files(), (Files{"prog", "progobj", "p.lst", "p.hex"}));
+}
+
+struct OpenFailureCase {
+    const char* name;
+    std::vector<std::string> blockers;  // directories that stand where a file must be created
+    std::vector<std::string> args;
+    const char* message;
+    Files left;
+};
+
+class OpenFailureTest : public Driver, public ::testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(OpenFailureTest, ReportsAndExitsWithoutCleanup) {
+    write("p.asm", "\tnop\n");
+    for (const auto& blocker : GetParam().blockers) mkdir(blocker);
+    const Outcome r = run(GetParam().args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kBanner + GetParam().message);
+    EXPECT_EQ(files(), GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, OpenFailureTest,
+    ::testing::Values(
+        OpenFailureCase{"input", {}, {"q.asm", "p.lst", "p.hex"},
+                        "ERROR: Unable to open input file 'q.asm'\n", {"p.asm"}},
+        OpenFailureCase{"list", {}, {"p.asm", "none/p.lst", "p.hex"},
+                        "ERROR: Unable to create list file 'none/p.lst'\n", {"p.asm"}},
+        OpenFailureCase{"program_image", {}, {"p.asm", "p.lst", "none/p.hex"},
+                        "ERROR: Unable to create output file 'none/p.hex'\n", {"p.asm", "p.lst"}},
+        OpenFailureCase{"object", {"p.obj"}, {"p.asm", "p.lst", "p.hex"},
+                        "ERROR: Unable to create output file 'p.obj'\n",
+                        {"p.asm", "p.lst", "p.hex", "p.obj"}},
+        OpenFailureCase{"eeprom", {"p.eep"}, {"p.asm", "p.lst", "p.hex"},
+                        "ERROR: Unable to create output file 'p.eep'\n",
+                        {"p.asm", "p.lst", "p.hex", "p.obj", "p.eep"}},
+        // A valid option in position 2 shifts the names even after a name in position 1.
+        OpenFailureCase{"option_after_a_name", {}, {"p.asm", "-g", "p.lst", "p.hex"},
+                        "ERROR: Unable to open input file '-g'\n", {"p.asm"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CleanupCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* source;
+    int status;
+    std::string out_after_assembling;  // stdout after the "Assembling" line
+    std::string err_after_banner;
+    Files left;
+};
+
+class CleanupTest : public Driver, public ::testing::WithParamInterface<CleanupCase> {};
+
+TEST_P(CleanupTest, KeepsOnlyTheOutputsTheRunEarned) {
+    write("p.asm", GetParam().source);
+    std::vector<std::string> args = GetParam().options;
+    args.insert(args.end(), {"p.asm", "p.lst", "p.hex"});
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.out, kCreatingP + "Assembling 'p.asm'\n" + GetParam().out_after_assembling);
+    EXPECT_EQ(r.err, kBanner + GetParam().err_after_banner);
+    EXPECT_EQ(files(), GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, CleanupTest,
+    ::testing::Values(
+        CleanupCase{"comments_only",
+                    {"-g"},
+                    "; nothing to assemble\n\n",
+                    0,
+                    "\nAssembly complete with no errors.\n"
+                    "Deleting   'p.eep'\n"
+                    "Deleting   'p.lst'\n"
+                    "Deleting   'p.obj'\n"
+                    "Deleting   'p.hex'\n",
+                    "",
+                    {"p.asm"}},
+        CleanupCase{"code_without_eeprom_data",
+                    {},
+                    "\tnop\n",
+                    0,
+                    kOneWordSummary + "\nAssembly complete with no errors.\nDeleting   'p.eep'\n",
+                    "",
+                    {"p.asm", "p.lst", "p.hex", "p.obj"}},
+        CleanupCase{"code_and_eeprom_data",
+                    {},
+                    "\tnop\n.eseg\n\t.db 1\n",
+                    0,
+                    kOneWordSummary + "\nAssembly complete with no errors.\n",
+                    "",
+                    {"p.asm", "p.lst", "p.hex", "p.obj", "p.eep"}},
+        CleanupCase{"eeprom_data_only",
+                    {},
+                    ".eseg\n\t.db 1\n",
+                    0,
+                    "\nAssembly complete with no errors.\n"
+                    "Deleting   'p.lst'\n"
+                    "Deleting   'p.obj'\n"
+                    "Deleting   'p.hex'\n",
+                    "",
+                    {"p.asm", "p.eep"}},
+        CleanupCase{"one_error",
+                    {},
+                    "\tnop\n.eseg\n\t.db 1\n.cseg\n\tinc r32\n",
+                    1,
+                    "p.asm(5) : \nAssembly complete with 1 error\n\n"
+                    "Deleting   'p.eep'\n"
+                    "Deleting   'p.obj'\n"
+                    "Deleting   'p.hex'\n",
+                    "error : Illegal argument type or count\n",
+                    {"p.asm", "p.lst"}},
+        CleanupCase{"two_errors",
+                    {},
+                    "\tinc r32\n\tinc r33\n",
+                    1,
+                    "p.asm(1) : p.asm(2) : \nAssembly complete with 2 errors\n\n"
+                    "Deleting   'p.eep'\n"
+                    "Deleting   'p.lst'\n"
+                    "Deleting   'p.obj'\n"
+                    "Deleting   'p.hex'\n",
+                    "error : Illegal argument type or count\nerror : Illegal argument type or count\n",
+                    {"p.asm"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

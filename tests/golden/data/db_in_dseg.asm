@@ -1,0 +1,3 @@
+        nop
+.dseg
+        .db   1

@@ -1,0 +1,4 @@
+        nop
+.dseg
+buf:    .byte 4
+        .dw   buf

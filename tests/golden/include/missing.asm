@@ -1,0 +1,3 @@
+        nop
+        .include "absent.inc"
+        nop

@@ -1,0 +1,4 @@
+        nop
+.dseg
+        nop
+        nop

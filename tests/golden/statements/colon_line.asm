@@ -1,0 +1,2 @@
+        nop
+: meant as a comment

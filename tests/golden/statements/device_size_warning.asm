@@ -1,0 +1,3 @@
+.device kc4
+.org  599
+        nop

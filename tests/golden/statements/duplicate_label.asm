@@ -1,0 +1,3 @@
+here:   nop
+here:   nop
+        rjmp  here

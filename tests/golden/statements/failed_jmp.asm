@@ -1,0 +1,3 @@
+        jmp   nowhere
+back:   rjmp  back
+        jmp   back

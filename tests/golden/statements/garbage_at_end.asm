@@ -1,0 +1,3 @@
+.cseg junk
+        nop
+        ret   r1

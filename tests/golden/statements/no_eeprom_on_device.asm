@@ -1,0 +1,4 @@
+.device kc1
+        nop
+.eseg
+        .db   1

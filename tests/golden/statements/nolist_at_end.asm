@@ -1,0 +1,4 @@
+        nop
+.list
+        inc   r16
+.nolist

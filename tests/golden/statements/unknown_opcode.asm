@@ -1,0 +1,3 @@
+        nop
+        frob  r1
+        nop
