@@ -1,6 +1,8 @@
 # Runs one golden fixture: assembles SOURCE with tevasm in WORK and compares every
 # output with the expected file beside the source. A missing expected file means
 # that output must not exist (streams: must be empty; exit status: must be 0).
+#   <name>.from   instead of <name>.asm: paths below the project root, one a line; the
+#                 first is assembled as <name>.asm, the others are copied beside it
 #   <name>.args   options before the file names (one line, may be empty)
 #   <name>.d/     extra input files copied into the work directory (includes)
 #   <name>.hex .eep .obj .lst   expected files; .out .err  standard output and error
@@ -13,7 +15,16 @@ set(expect ${dir}/${name})
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-file(COPY ${SOURCE} DESTINATION ${WORK})
+if(SOURCE MATCHES "\\.from$")
+  file(STRINGS ${SOURCE} from)
+  list(POP_FRONT from main)
+  file(COPY_FILE ${ROOT}/${main} ${WORK}/${name}.asm)
+  foreach(extra ${from})
+    file(COPY ${ROOT}/${extra} DESTINATION ${WORK})
+  endforeach()
+else()
+  file(COPY ${SOURCE} DESTINATION ${WORK})
+endif()
 if(IS_DIRECTORY ${expect}.d)
   file(COPY ${expect}.d/ DESTINATION ${WORK})
 endif()
