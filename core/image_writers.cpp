@@ -78,7 +78,9 @@ void srec_item(Stream* out, record_writer& r, uint32_t address, uint32_t record_
         reset(r);
         return;
     }
-    if (address != r.next && r.count > 0) srec_flush(out, r);
+    // An S1 record names 16-bit addresses only: bytes from 0x10000 on start an S2 record.
+    const bool crosses_64k = r.start <= 0xFFFF && record_address > 0xFFFF;
+    if ((address != r.next || crosses_64k) && r.count > 0) srec_flush(out, r);
     if (r.count == 0) r.start = record_address;
     for (int i = 0; i < n; ++i) {
         const int at = r.count & (RECORD_BYTES - 1);

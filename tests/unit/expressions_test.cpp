@@ -1,0 +1,205 @@
+// The expression evaluator: precedence, operators, functions and every failure it reports.
+#include <climits>
+
+#include "core_fixture.h"
+
+namespace tev::test {
+namespace {
+
+std::string repeated(const std::string& piece, int n, const std::string& separator = "") {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i ? separator : "") + piece;
+    return s;
+}
+
+template <class Base = ::testing::Test>
+class EvalTest : public CoreTest<Base> {
+protected:
+    using CoreTest<Base>::ctx;
+
+    void SetUp() override {
+        this->init_tables();
+        define("one", 1);
+        define("v", 1);
+    }
+
+    void define(const char* name, int32_t value, int16_t sub_kind = SV_EQU) {
+        symbol* s = ctx.symbols.sym_insert_new(name, SYM_VARIABLE, sub_kind, 1);
+        ASSERT_NE(s, nullptr);
+        s->value = value;
+    }
+
+    struct Result {
+        int status;
+        int32_t value;
+        int16_t next;
+    };
+
+    Result eval(const std::string& text) {
+        this->load_line(text);
+        token tok;
+        scan_token(ctx, tok);
+        int32_t value = 0x5A5A5A5A;
+        int status = expr_eval(ctx, tok, value);
+        return {status, value, tok.kind};
+    }
+};
+
+struct ValueRow {
+    const char* name;
+    std::string text;
+    int32_t value;
+    int16_t next = TK_END;
+};
+
+class Values : public EvalTest<::testing::TestWithParam<ValueRow>> {};
+
+TEST_P(Values, Evaluate) {
+    const ValueRow& row = GetParam();
+    Result r = eval(row.text);
+    ASSERT_EQ(r.status, ST_OK) << row.text;
+    EXPECT_EQ(r.value, row.value) << row.text;
+    EXPECT_EQ(r.next, row.next) << row.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Precedence, Values,
+    ::testing::Values(ValueRow{"mul_before_add", "1+2*3", 7}, ValueRow{"parentheses", "(1+2)*3", 9},
+                      ValueRow{"add_before_shift", "1<<2+1", 8}, ValueRow{"sub_left_assoc", "8-4-2", 2},
+                      ValueRow{"div_left_assoc", "24/4/3", 2}, ValueRow{"add_sub_mixed", "2-3+4", 3},
+                      ValueRow{"negated_factor", "2*-3", -6}, ValueRow{"unary_binds_first", "-2+3", 1},
+                      ValueRow{"unary_before_mul", "-2*3", -6}, ValueRow{"not_before_equal", "!0==1", 1},
+                      ValueRow{"comparisons_chain", "1<2<3", 1}, ValueRow{"less_before_equal", "2==1<2", 0},
+                      ValueRow{"equal_before_and", "3&4==4", 1}, ValueRow{"and_xor_or", "6|1^3&5", 6},
+                      ValueRow{"andand_before_oror", "1||0&&0", 1}, ValueRow{"nested", "((((1))))", 1},
+                      ValueRow{"double_negation", "--5", 5},
+                      ValueRow{"hundred_unary_minus", repeated("-", 100) + "1", 1}),
+    RowName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Operators, Values,
+    ::testing::Values(ValueRow{"complement", "~0", -1}, ValueRow{"not_of_nonzero", "!5", 0},
+                      ValueRow{"not_of_zero", "!0", 1}, ValueRow{"div_truncates", "7/-2", -3},
+                      ValueRow{"div_negative", "-7/2", -3}, ValueRow{"mul_wraps", "0x10000*0x10000", 0},
+                      ValueRow{"add_wraps", "0x7fffffff+1", INT32_MIN}, ValueRow{"signed_less", "-1<0", 1},
+                      ValueRow{"signed_greater", "-1>0x7fffffff", 0}, ValueRow{"greater_equal", "3>=3", 1},
+                      ValueRow{"less_equal", "3<=2", 0}, ValueRow{"not_equal", "3!=3", 0},
+                      ValueRow{"logical_and", "2&&3", 1}, ValueRow{"logical_or_zero", "0||0", 0},
+                      ValueRow{"logical_or", "0||5", 1}, ValueRow{"xor", "0xff^0x0f", 0xf0},
+                      ValueRow{"shift_right_unsigned", "-16>>2", 0x3FFFFFFC},
+                      ValueRow{"shift_into_sign", "1<<31", INT32_MIN}, ValueRow{"shift_31_back", "1<<31>>31", 1},
+                      ValueRow{"shift_32_left", "1<<32", 0}, ValueRow{"shift_255_left", "1<<255", 0},
+                      ValueRow{"shift_32_right", "-1>>32", 0}, ValueRow{"shift_255_right", "-1>>255", 0},
+                      ValueRow{"shift_count_low_byte", "1<<256", 1}, ValueRow{"shift_negative_count", "1<<-1", 0},
+                      ValueRow{"min_over_minus_one_wraps", "-2147483648/-1", INT32_MIN},
+                      ValueRow{"names", "one+one*2", 3}),
+    RowName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, Values,
+    ::testing::Values(ValueRow{"low", "low(0x1234)", 0x34}, ValueRow{"high", "high(0x1234)", 0x12},
+                      ValueRow{"high_upper_case", "HIGH(0x1234)", 0x12},
+                      ValueRow{"byte1", "byte1(0x1234)", 0x34}, ValueRow{"byte2", "byte2(0x123456)", 0x34},
+                      ValueRow{"byte3", "byte3(0x123456)", 0x12}, ValueRow{"byte4", "byte4(-1)", 0xFF},
+                      ValueRow{"page", "page(0x3F0000)", 0x3F}, ValueRow{"page_six_bits", "page(0x400000)", 0},
+                      ValueRow{"lwrd", "lwrd(-1)", 0xFFFF}, ValueRow{"hwrd", "hwrd(0x12345678)", 0x1234},
+                      ValueRow{"hwrd_of_negative", "hwrd(-1)", 0xFFFF}, ValueRow{"exp2_0", "exp2(0)", 1},
+                      ValueRow{"exp2_15", "exp2(15)", 32768}, ValueRow{"exp2_16", "exp2(16)", 65536},
+                      ValueRow{"exp2_31", "exp2(31)", INT32_MIN}, ValueRow{"exp2_32", "exp2(32)", 0},
+                      ValueRow{"exp2_100", "exp2(100)", 0}, ValueRow{"log2_1", "log2(1)", 0},
+                      ValueRow{"log2_8000", "log2(0x8000)", 15}, ValueRow{"log2_8001", "log2(0x8001)", 15},
+                      ValueRow{"log2_negative", "log2(-1)", 31},
+                      ValueRow{"nested_calls", "high(low(0x1234)*256)", 0x34},
+                      ValueRow{"call_in_expression", "1+low(0x102)*2", 5}),
+    RowName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminators, Values,
+    ::testing::Values(ValueRow{"comma", "1+2,3", 3, TK_COMMA}, ValueRow{"unmatched_close", "1)", 1, TK_RPAREN},
+                      ValueRow{"two_operands", "1 2", 1, TK_NUMBER}, ValueRow{"garbage", "4 x", 4, TK_IDENT},
+                      ValueRow{"colon", "5:", 5, TK_COLON}),
+    RowName());
+
+struct StatusRow {
+    const char* name;
+    std::string text;
+    int status;
+};
+
+class Failures : public EvalTest<::testing::TestWithParam<StatusRow>> {};
+
+TEST_P(Failures, ReportTheirStatusAndStoreNothing) {
+    const StatusRow& row = GetParam();
+    Result r = eval(row.text);
+    EXPECT_EQ(r.status, row.status) << row.text;
+    EXPECT_EQ(r.value, 0x5A5A5A5A);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, Failures,
+    ::testing::Values(StatusRow{"unary_plus", "+5", 36}, StatusRow{"no_argument", "high()", 36},
+                      StatusRow{"dangling_operator", "1+", 36}, StatusRow{"starts_with_comma", ",", 36},
+                      StatusRow{"string_operand", "\"a\"", 36}, StatusRow{"two_arguments", "high(1,2)", 29},
+                      StatusRow{"unknown_function", "foo(1)", 43}, StatusRow{"open_call", "high(1", 31},
+                      StatusRow{"open_call_after_two", "high(1,2", 31}, StatusRow{"open_parenthesis", "(1", 41},
+                      StatusRow{"undefined_name", "nothing", 44},
+                      StatusRow{"or_evaluates_both_sides", "1||nothing", 44},
+                      StatusRow{"and_evaluates_both_sides", "0&&nothing", 44},
+                      StatusRow{"exp2_negative", "exp2(-1)", 50}, StatusRow{"log2_zero", "log2(0)", 63},
+                      StatusRow{"divide_by_zero", "1/0", 25}, StatusRow{"divide_by_computed_zero", "5/(2-2)", 25},
+                      StatusRow{"failure_inside_call", "low(1/0)", 25},
+                      StatusRow{"hundred_one_unary_minus", repeated("-", 101) + "1", 38},
+                      StatusRow{"hundred_one_pending_operators", repeated("1+(", 101) + "1", 38},
+                      StatusRow{"call_with_201_numbers", "high(" + repeated("1", 201, ",") + ")", 27},
+                      StatusRow{"call_with_201_names", "high(" + repeated("v", 201, ",") + ")", 27},
+                      StatusRow{"call_with_200_numbers", "high(" + repeated("1", 200, ",") + ")", 29},
+                      StatusRow{"name_of_33_characters", std::string(33, 'n'), 44},
+                      StatusRow{"function_name_of_33_characters", std::string(33, 'f') + "(1)", 43}),
+    RowName());
+
+class Evaluator : public EvalTest<> {};
+
+TEST_F(Evaluator, ReadsNamesOfUpTo32Characters) {
+    define(std::string(32, 'n').c_str(), 32);
+    define(std::string(33, 'n').c_str(), 33);
+    Result r = eval(std::string(32, 'n'));
+    EXPECT_EQ(r.status, ST_OK);
+    EXPECT_EQ(r.value, 32);
+    EXPECT_EQ(eval(std::string(33, 'n')).status, 44);
+}
+
+TEST_F(Evaluator, PcIsTheCodeCounterInEverySegment) {
+    ctx.cseg_counter = 0x123;
+    ctx.dseg_counter = 0x400;
+    ctx.eseg_counter = 0x10;
+    for (Segment segment : {Segment::Code, Segment::Data, Segment::Eeprom}) {
+        ctx.current_segment = segment;
+        Result r = eval("pc+1");
+        EXPECT_EQ(r.status, ST_OK);
+        EXPECT_EQ(r.value, 0x124);
+    }
+    ctx.cseg_counter = 7;
+    EXPECT_EQ(eval("pc").value, 7);
+}
+
+TEST_F(Evaluator, ALabelMayBearAFunctionName) {
+    define("high", 5, SV_LABEL);
+    EXPECT_EQ(eval("high").value, 5);
+    EXPECT_EQ(eval("high(0x1234)").value, 0x12);
+    EXPECT_EQ(eval("high+high(0x100)").value, 6);
+}
+
+TEST_F(Evaluator, RefusesAnUnknownFunctionCode) {
+    ASSERT_NE(ctx.symbols.sym_insert_new("bad", SYM_FUNCTION, 12, 0), nullptr);
+    EXPECT_EQ(eval("bad(1)").status, 30);
+}
+
+TEST_F(Evaluator, ReadsTheCurrentValueOfASetVariable) {
+    define("n", 1, SV_SET);
+    EXPECT_EQ(eval("n*10").value, 10);
+    ctx.symbols.sym_lookup("n", SYM_VARIABLE)->value = 4;
+    EXPECT_EQ(eval("n*10").value, 40);
+}
+
+}  // namespace
+}  // namespace tev::test

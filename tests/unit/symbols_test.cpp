@@ -1,0 +1,143 @@
+// The symbol table: one entry per name and kind, insertion rules, clearing and the entry limit.
+#include <cstring>
+
+#include "core_fixture.h"
+
+namespace tev::test {
+namespace {
+
+TEST(SymbolHash, IsTheCodeSumModulo97) {
+    EXPECT_EQ(sym_hash(""), 0);
+    EXPECT_EQ(sym_hash("a"), 0);   // 97
+    EXPECT_EQ(sym_hash("b"), 1);   // 98
+    EXPECT_EQ(sym_hash("ab"), 1);  // 195
+    EXPECT_EQ(sym_hash("r12"), sym_hash("r21"));
+    EXPECT_EQ(sym_hash(std::string(127, 'z').c_str()), 71);  // 15494
+}
+
+TEST(SymbolTable, LooksUpByNameAndKind) {
+    symbol_table t;
+    symbol* label = t.sym_insert_new("add", SYM_VARIABLE, SV_LABEL, 1);
+    ASSERT_NE(label, nullptr);
+    label->value = 0x42;
+    symbol* mnemonic = t.sym_insert_new("add", SYM_MNEMONIC, 0x0C00, 0);
+    ASSERT_NE(mnemonic, nullptr);
+    EXPECT_NE(label, mnemonic);
+
+    EXPECT_EQ(t.sym_lookup("add", SYM_VARIABLE), label);
+    EXPECT_EQ(t.sym_lookup("add", SYM_MNEMONIC), mnemonic);
+    EXPECT_EQ(t.sym_lookup("add", SYM_REGISTER), nullptr);
+    EXPECT_EQ(t.sym_lookup("ADD", SYM_MNEMONIC), nullptr);  // names compare byte for byte
+    EXPECT_EQ(t.sym_lookup("ad", SYM_MNEMONIC), nullptr);
+    EXPECT_EQ(t.sym_lookup("add", SYM_VARIABLE)->value, 0x42);
+    EXPECT_EQ(t.sym_lookup("add", SYM_MNEMONIC)->info, 0x0C00);
+    EXPECT_EQ(t.size(), 2u);
+}
+
+TEST(SymbolTable, InsertNewRefusesADuplicateAndKeepsTheEntry) {
+    symbol_table t;
+    symbol* first = t.sym_insert_new("loop", SYM_VARIABLE, SV_LABEL, 1);
+    ASSERT_NE(first, nullptr);
+    first->value = 7;
+    EXPECT_EQ(t.sym_insert_new("loop", SYM_VARIABLE, SV_SET, 1), nullptr);
+    symbol* again = t.sym_lookup("loop", SYM_VARIABLE);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->info, SV_LABEL);
+    EXPECT_EQ(again->value, 7);
+    EXPECT_EQ(t.size(), 1u);
+}
+
+TEST(SymbolTable, SetChangesOnlyInfo) {
+    symbol_table t;
+    static const char kName[] = "count";
+    symbol* s = t.sym_insert_new(kName, SYM_VARIABLE, SV_EQU, 0);
+    ASSERT_NE(s, nullptr);
+    s->value = -5;
+    symbol* same = t.sym_set("count", SYM_VARIABLE, SV_EQU_TWICE, 1);
+    EXPECT_EQ(same, s);
+    EXPECT_EQ(s->info, SV_EQU_TWICE);
+    EXPECT_EQ(s->value, -5);
+    EXPECT_EQ(s->owns_name, 0);
+    EXPECT_EQ(s->name, kName);
+    EXPECT_EQ(t.size(), 1u);
+
+    // An absent entry is created as sym_create would.
+    symbol* fresh = t.sym_set("other", SYM_VARIABLE, SV_SET, 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->info, SV_SET);
+    EXPECT_EQ(t.sym_lookup("other", SYM_VARIABLE), fresh);
+    EXPECT_EQ(t.size(), 2u);
+}
+
+TEST(SymbolTable, CopiesTheNameOnlyWhenAsked) {
+    symbol_table t;
+    char buffer[16];
+    std::strcpy(buffer, "temp");
+    symbol* copied = t.sym_insert_new(buffer, SYM_REGISTER, 16, 1);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->owns_name, 1);
+    std::strcpy(buffer, "xxxx");
+    EXPECT_EQ(t.sym_lookup("temp", SYM_REGISTER), copied);
+    EXPECT_STREQ(copied->name, "temp");
+
+    static const char kBuiltin[] = "nop";
+    symbol* kept = t.sym_insert_new(kBuiltin, SYM_MNEMONIC, 0, 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->owns_name, 0);
+    EXPECT_EQ(kept->name, kBuiltin);
+}
+
+TEST(SymbolTable, ClearEmptiesEverythingAndTheTableFillsAgain) {
+    auto ctx = std::make_unique<asm_context>();
+    ASSERT_EQ(expr_init_functions(*ctx), ST_OK);
+    ASSERT_EQ(instr_table_init(*ctx), ST_OK);
+    symbol_table& t = ctx->symbols;
+    ASSERT_NE(t.sym_insert_new("main", SYM_VARIABLE, SV_LABEL, 1), nullptr);
+    t.sym_clear();
+    EXPECT_EQ(t.size(), 0u);
+    EXPECT_EQ(t.sym_lookup("main", SYM_VARIABLE), nullptr);
+    EXPECT_EQ(t.sym_lookup("add", SYM_MNEMONIC), nullptr);
+    EXPECT_EQ(t.sym_lookup("pc", SYM_VARIABLE), nullptr);
+    EXPECT_EQ(t.sym_lookup("r0", SYM_REGISTER), nullptr);
+    EXPECT_EQ(t.sym_lookup("high", SYM_FUNCTION), nullptr);
+    EXPECT_EQ(t.sym_lookup(".equ", SYM_DIRECTIVE), nullptr);
+
+    // A following run starts from the built-in names again.
+    EXPECT_EQ(expr_init_functions(*ctx), ST_OK);
+    EXPECT_EQ(instr_table_init(*ctx), ST_OK);
+    EXPECT_NE(t.sym_lookup("add", SYM_MNEMONIC), nullptr);
+    EXPECT_EQ(t.sym_lookup("main", SYM_VARIABLE), nullptr);
+}
+
+TEST(SymbolTable, CreationFailsPastTheLimit) {
+    symbol_table t;
+    t.limit = 2;
+    symbol* a = t.sym_insert_new("a", SYM_VARIABLE, SV_SET, 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(t.sym_create("b", SYM_VARIABLE, SV_SET, 1), nullptr);
+    EXPECT_EQ(t.sym_create("c", SYM_VARIABLE, SV_SET, 1), nullptr);
+    EXPECT_EQ(t.sym_insert_new("c", SYM_VARIABLE, SV_SET, 1), nullptr);
+    EXPECT_EQ(t.sym_set("c", SYM_VARIABLE, SV_SET, 1), nullptr);
+    EXPECT_EQ(t.sym_lookup("c", SYM_VARIABLE), nullptr);
+    // An existing entry is still found and changed: nothing is allocated for it.
+    EXPECT_EQ(t.sym_set("a", SYM_VARIABLE, SV_EQU, 1), a);
+    EXPECT_EQ(a->info, SV_EQU);
+    EXPECT_EQ(t.size(), 2u);
+}
+
+TEST(SymbolTable, InitialisersReportAFailedCreationAs8) {
+    auto ctx = std::make_unique<asm_context>();
+    ctx->symbols.limit = 5;
+    EXPECT_EQ(expr_init_functions(*ctx), ST_DUPLICATE);
+    EXPECT_EQ(ctx->symbols.size(), 5u);
+
+    auto ctx2 = std::make_unique<asm_context>();
+    ctx2->symbols.limit = 100;
+    EXPECT_EQ(instr_table_init(*ctx2), ST_DUPLICATE);
+    // The entries made before the failure stay.
+    EXPECT_EQ(ctx2->symbols.size(), 100u);
+    EXPECT_NE(ctx2->symbols.sym_lookup("add", SYM_MNEMONIC), nullptr);
+}
+
+}  // namespace
+}  // namespace tev::test
