@@ -15,11 +15,91 @@ int io_print(asm_context& ctx, const char* text, int channel) {
     return ST_OK;
 }
 
+int io_vformat(char* out, size_t size, const char* format, va_list args) {
+    va_list fallback;
+    va_copy(fallback, args);
+    size_t n = 0;
+    auto put = [&](char c) {
+        if (n + 1 < size) out[n] = c;
+        ++n;
+    };
+    auto put_text = [&](const char* text, size_t len) {
+        if (n + 1 < size) std::memcpy(out + n, text, std::min(len, size - 1 - n));
+        n += len;
+    };
+    auto put_digits = [&](unsigned long v, unsigned base, int width) {
+        char digits[24];
+        int k = 0;
+        do {
+            digits[k++] = "0123456789abcdef"[v % base];
+            v /= base;
+        } while (v);
+        for (int i = k; i < width; ++i) put('0');
+        while (k) put(digits[--k]);
+    };
+    bool handled = true;
+    for (const char* f = format; *f && handled; ++f) {
+        if (*f != '%') {
+            const char* run = f;
+            while (f[1] && f[1] != '%') ++f;
+            put_text(run, static_cast<size_t>(f - run + 1));
+            continue;
+        }
+        ++f;
+        bool zero = *f == '0';
+        if (zero) ++f;
+        int width = 0;
+        while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
+        bool is_long = *f == 'l';
+        if (is_long) ++f;
+        const bool plain = !zero && width == 0 && !is_long;
+        switch (*f) {
+        case 's':
+            if (!plain) handled = false;
+            else {
+                const char* text = va_arg(args, const char*);
+                if (!text) text = "(null)";
+                put_text(text, std::strlen(text));
+            }
+            break;
+        case 'c':
+            if (!plain) handled = false;
+            else put(static_cast<char>(va_arg(args, int)));
+            break;
+        case 'x':
+            if (width && !zero) handled = false;
+            else put_digits(is_long ? va_arg(args, unsigned long) : va_arg(args, unsigned), 16, width);
+            break;
+        case 'd':
+            if (!is_long || zero || width) {
+                handled = false;
+            } else {
+                long v = va_arg(args, long);
+                if (v < 0) put('-');
+                put_digits(v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v), 10, 0);
+            }
+            break;
+        case '%':
+            if (!plain) handled = false;
+            else put('%');
+            break;
+        default:
+            handled = false;
+            break;
+        }
+        if (!handled) break;
+    }
+    if (!handled) n = static_cast<size_t>(std::vsnprintf(out, size, format, fallback));
+    else if (size) out[std::min(n, size - 1)] = '\0';
+    va_end(fallback);
+    return static_cast<int>(n);
+}
+
 void io_printf(asm_context& ctx, int channel, const char* format, ...) {
     if (!ctx.io_channel[channel]) return;
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(ctx.print_buffer, sizeof ctx.print_buffer, format, args);
+    int n = io_vformat(ctx.print_buffer, sizeof ctx.print_buffer, format, args);
     va_end(args);
     if (n < 0) return;
     size_t len = std::min(static_cast<size_t>(n), sizeof ctx.print_buffer - 1);

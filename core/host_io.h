@@ -1,6 +1,8 @@
 // The host layer the core reads and prints through: channels and the include stack.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #include "context.h"
@@ -11,6 +13,9 @@ namespace tev {
 int io_print(asm_context& ctx, const char* text, int channel);
 // printf-style form of io_print, formatted through print_buffer.
 __attribute__((format(printf, 3, 4))) void io_printf(asm_context& ctx, int channel, const char* format, ...);
+// vsnprintf for the core's texts, quicker on the conversions they use (%s, %c, %ld,
+// %x and %lx with a zero-padded width); any other conversion goes to vsnprintf.
+int io_vformat(char* out, size_t size, const char* format, va_list args);
 
 // One line of at most size-1 bytes from CH_SOURCE; -1 when nothing was read.
 long io_gets(asm_context& ctx, char* buffer, int size);

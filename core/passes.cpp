@@ -24,7 +24,7 @@ void list_line(asm_context& ctx, const char* format, ...) {
     if (ctx.pass != 2 || ctx.listing_on != 1 || !ctx.io_channel[CH_LIST]) return;
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(ctx.print_buffer, sizeof ctx.print_buffer, format, args);
+    int n = io_vformat(ctx.print_buffer, sizeof ctx.print_buffer, format, args);
     va_end(args);
     if (n > 0) ctx.io_channel[CH_LIST]->write(ctx.print_buffer, std::min(static_cast<size_t>(n), sizeof ctx.print_buffer - 1));
 }

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace tev {
@@ -29,29 +30,51 @@ FileStream::FileStream(std::FILE* f, bool owned) : file_(f), owned_(owned) {}
 
 FileStream::~FileStream() {
     if (owned_ && file_) std::fclose(file_);
+    std::free(line_);
 }
 
-void FileStream::write(const char* data, size_t n) { std::fwrite(data, 1, n, file_); }
+void FileStream::drop_pending() {
+    if (pending_from_ == pending_to_) return;
+    const long unread = static_cast<long>(pending_to_ - pending_from_) + (pending_collapsed_ ? 1 : 0);
+    pending_from_ = pending_to_ = 0;
+    std::fseek(file_, -unread, SEEK_CUR);
+}
+
+void FileStream::write(const char* data, size_t n) {
+    drop_pending();
+    std::fwrite(data, 1, n, file_);
+}
 
 int FileStream::next_char() { return getc_unlocked(file_); }
 
 long FileStream::gets(char* buf, int size) {
-    return read_text_line(
-        buf, size, [this] { return next_char(); },
-        [this] {
-            int c = getc_unlocked(file_);
-            if (c == '\n') {
-                std::ungetc(c, file_);
-                return true;
-            }
-            if (c != EOF) std::ungetc(c, file_);
-            return false;
-        });
+    if (size <= 1) return -1;
+    if (pending_from_ == pending_to_) {
+        ssize_t got = ::getline(&line_, &line_capacity_, file_);
+        if (got <= 0) return -1;
+        size_t len = static_cast<size_t>(got);
+        pending_collapsed_ = len >= 2 && line_[len - 1] == '\n' && line_[len - 2] == '\r';
+        if (pending_collapsed_) line_[--len - 1] = '\n';
+        pending_from_ = 0;
+        pending_to_ = len;
+    }
+    const size_t n = std::min(pending_to_ - pending_from_, static_cast<size_t>(size - 1));
+    std::memcpy(buf, line_ + pending_from_, n);
+    buf[n] = '\0';
+    pending_from_ += n;
+    if (pending_from_ == pending_to_) pending_from_ = pending_to_ = 0;
+    return static_cast<long>(n);
 }
 
-bool FileStream::at_end() { return std::feof(file_) != 0; }
+bool FileStream::at_end() { return pending_from_ == pending_to_ && std::feof(file_) != 0; }
 
 int FileStream::skip_line() {
+    if (pending_from_ != pending_to_) {
+        // The pending text is the rest of one line: it ends at its line end or at the end of the file.
+        const int last = line_[pending_to_ - 1] == '\n' ? '\n' : EOF;
+        pending_from_ = pending_to_ = 0;
+        return last;
+    }
     int c;
     do {
         c = getc_unlocked(file_);
@@ -59,9 +82,23 @@ int FileStream::skip_line() {
     return c;
 }
 
-void FileStream::rewind() { std::rewind(file_); }
-long FileStream::tell() { return std::ftell(file_); }
-int FileStream::seek(long offset, int origin) { return std::fseek(file_, offset, origin); }
+void FileStream::rewind() {
+    pending_from_ = pending_to_ = 0;
+    std::rewind(file_);
+}
+
+long FileStream::tell() {
+    const long unread = pending_from_ == pending_to_
+                            ? 0
+                            : static_cast<long>(pending_to_ - pending_from_) + (pending_collapsed_ ? 1 : 0);
+    return std::ftell(file_) - unread;
+}
+
+int FileStream::seek(long offset, int origin) {
+    if (origin == SEEK_CUR) offset -= std::ftell(file_) - tell();
+    pending_from_ = pending_to_ = 0;
+    return std::fseek(file_, offset, origin);
+}
 
 MemoryStream::MemoryStream(std::shared_ptr<std::string> data) : data_(std::move(data)) {}
 

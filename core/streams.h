@@ -42,8 +42,16 @@ public:
 
 private:
     int next_char();
+    // Drops what is left of a line read ahead, putting the file back at the logical position.
+    void drop_pending();
     std::FILE* file_;
     bool owned_;
+    // Lines are read whole; the part a caller had no room for waits here.
+    char* line_ = nullptr;
+    size_t line_capacity_ = 0;
+    size_t pending_from_ = 0;
+    size_t pending_to_ = 0;
+    bool pending_collapsed_ = false;  // the pending text ends in a CR LF read as LF
 };
 
 // A growable in-memory file with one position, like a file opened "w+".

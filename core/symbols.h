@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace tev {
 
@@ -48,9 +47,18 @@ public:
     size_t limit = 0;
 
 private:
+    // Open addressing over (name, kind): a slot holds the key's hash and 1 + the
+    // record's number (0: free); at most half the slots are used, so lookups stay
+    // short however many names a source defines.
+    struct slot {
+        uint32_t hash;
+        uint32_t record;
+    };
+    size_t find(const char* name, int kind, uint32_t hash) const;
+    void grow();
+
     std::deque<symbol> records_;
-    // One index per kind; names are unique within a kind.
-    std::unordered_map<std::string_view, symbol*> index_[SYM_KIND_LIMIT];
+    std::vector<slot> slots_;
 };
 
 }  // namespace tev
