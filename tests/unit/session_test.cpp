@@ -1,0 +1,60 @@
+// One context serves run after run, as the windowed program assembles again and again.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "context.h"
+#include "session.h"
+#include "streams.h"
+
+namespace {
+
+struct Outputs {
+    int status = 0;
+    std::string console, messages, image, listing;
+};
+
+Outputs run(tev::asm_context& ctx, const std::string& source) {
+    tev::MemoryFileSystem fs;
+    fs.put("p.asm", source);
+    auto console = std::make_shared<std::string>(), messages = std::make_shared<std::string>();
+    tev::MemoryStream out(console), err(messages);
+    tev::run_request r;
+    r.input = "p.asm";
+    r.listing = "p.lst";
+    r.program = "p.hex";
+    r.object = "p.obj";
+    r.eeprom = "p.eep";
+    ctx.listing_time = 0;
+    Outputs o;
+    o.status = tev::assemble(ctx, fs, out, err, r);
+    o.console = *console;
+    o.messages = *messages;
+    o.image = fs.get("p.hex");
+    o.listing = fs.get("p.lst");
+    return o;
+}
+
+TEST(RepeatedRuns, SecondRunStartsFromNothing) {
+    const std::string first = ".device ka1\n.eseg\n.db 1\n.cseg\nhere: rjmp here\n.macro m\nnop\n.endm\n";
+    // Nothing of the first run may be known: the label, the macro, the device (no
+    // EEPROM warning, segment records back on).
+    const std::string second = ".macro m\nnop\n.endm\nhere: m\nrjmp here\n";
+
+    auto shared = std::make_unique<tev::asm_context>();
+    Outputs a = run(*shared, first);
+    Outputs b = run(*shared, second);
+    Outputs b_alone = run(*std::make_unique<tev::asm_context>(), second);
+
+    EXPECT_EQ(a.status, 0) << a.messages;
+    EXPECT_EQ(b.status, 0) << b.messages;
+    EXPECT_EQ(b.console, b_alone.console);
+    EXPECT_EQ(b.messages, b_alone.messages);
+    EXPECT_EQ(b.image, b_alone.image);
+    EXPECT_EQ(b.listing, b_alone.listing);
+    EXPECT_EQ(b.image.rfind(":020000020000FC\n", 0), 0u) << b.image;
+    EXPECT_EQ(shared->symbols.size(), 0u);
+}
+
+}  // namespace
