@@ -49,11 +49,8 @@ Outcome macro_define(asm_context& ctx, statement& st) {
     if (pass == 1) {
         if (ctx.symbols.sym_lookup(name.text, SYM_MACRO)) return fatal(ST_DUPLICATE);
         macro = ctx.symbols.sym_set(name.text, SYM_MACRO, 0, 1);
-        if (!macro) {
-            // No room for the macro: say so and end the run, its calls could not be sized.
-            asm_report_error(ctx, *ctx.error_count, 2, 4);
-            return fatal(4);
-        }
+        // No room for the macro: the run ends, its calls could not be sized.
+        if (!macro) return fatal(4);
         macro->value = 0;
         long position = io_tell(ctx, CH_MACROS);
         if (position < 0 || position > INT32_MAX) {

@@ -15,7 +15,7 @@ struct Outputs {
     std::string console, messages, image, listing;
 };
 
-Outputs run(tev::asm_context& ctx, const std::string& source) {
+Outputs run(tev::asm_context& ctx, const std::string& source, size_t symbol_limit = 0) {
     tev::MemoryFileSystem fs;
     fs.put("p.asm", source);
     auto console = std::make_shared<std::string>(), messages = std::make_shared<std::string>();
@@ -27,6 +27,7 @@ Outputs run(tev::asm_context& ctx, const std::string& source) {
     r.object = "p.obj";
     r.eeprom = "p.eep";
     ctx.listing_time = 0;
+    ctx.symbols.limit = symbol_limit;
     Outputs o;
     o.status = tev::assemble(ctx, fs, out, err, r);
     o.console = *console;
@@ -55,6 +56,14 @@ TEST(RepeatedRuns, SecondRunStartsFromNothing) {
     EXPECT_EQ(b.listing, b_alone.listing);
     EXPECT_EQ(b.image.rfind(":020000020000FC\n", 0), 0u) << b.image;
     EXPECT_EQ(shared->symbols.size(), 0u);
+}
+
+TEST(RepeatedRuns, MacroWithoutRoomEndsTheRun) {
+    // 179 built-in names fill the table to its limit: the macro cannot be entered.
+    Outputs o = run(*std::make_unique<tev::asm_context>(), ".macro m\nnop\n.endm\nm\n", 179);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.messages, "p.asm(1) : error : Duplicate macro name \n");
+    EXPECT_NE(o.console.find("\nAssembly complete with 1 error\n\n"), std::string::npos) << o.console;
 }
 
 }  // namespace
