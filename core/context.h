@@ -54,6 +54,14 @@ constexpr int MAX_SOURCE_FILES = 255;
 
 enum class Segment { Code, Data, Eeprom };
 
+// Moves a location counter on by `by`, wrapping at 32 bits like every other
+// value of the assembler; returns the counter as it was.
+inline int32_t advance(int32_t& counter, uint32_t by) {
+    const int32_t before = counter;
+    counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + by);
+    return before;
+}
+
 struct include_entry {
     Stream* stream = nullptr;  // owned by `owned`, or the host's main source
     std::unique_ptr<Stream> owned;

@@ -48,7 +48,7 @@ Outcome dir_byte(asm_context& ctx, statement& st) {
     int32_t v = 0;
     Outcome failure = next_line();
     if (!evaluate(ctx, st, v, failure)) return failure;
-    ctx.counter() += static_cast<uint16_t>(v);
+    advance(ctx.counter(), static_cast<uint16_t>(v));
     return check_end();
 }
 
@@ -87,14 +87,14 @@ void emit_constant_word(asm_context& ctx, uint16_t word) {
     obj_write(ctx, ctx.line_number, address, word, WR_DATA);
     ++ctx.constant_word_count;
     list_line(ctx, "%06lx %04x\n", hex_address(address), word);
-    ++ctx.cseg_counter;
+    advance(ctx.cseg_counter, 1);
 }
 
 Outcome dir_dw(asm_context& ctx, statement& st) {
     if (ctx.pass == 2 && ctx.current_segment == Segment::Data) return data_in_dseg(ctx);
     if (ctx.pass == 1) {
         item_count n = measure_items(ctx, st);
-        ctx.counter() += n.items * (ctx.current_segment == Segment::Eeprom ? 2 : 1);
+        advance(ctx.counter(), static_cast<uint32_t>(n.items) * (ctx.current_segment == Segment::Eeprom ? 2 : 1));
         return check_end();
     }
     for (;;) {
@@ -105,8 +105,8 @@ Outcome dir_dw(asm_context& ctx, statement& st) {
             const uint8_t low = static_cast<uint8_t>(v), high = static_cast<uint8_t>(v >> 8);
             char text[64];
             std::snprintf(text, sizeof text, "%06lx %02x ", hex_address(ctx.eseg_counter), low);
-            io_write_eeprom(ctx, ctx.eseg_counter++, low, WR_DATA);
-            io_write_eeprom(ctx, ctx.eseg_counter++, high, WR_DATA);
+            io_write_eeprom(ctx, advance(ctx.eseg_counter, 1), low, WR_DATA);
+            io_write_eeprom(ctx, advance(ctx.eseg_counter, 1), high, WR_DATA);
             list_line(ctx, "%s%02x\n", text, high);
         } else {
             emit_constant_word(ctx, static_cast<uint16_t>(v));
@@ -124,7 +124,7 @@ struct byte_packer {
     void put(uint8_t byte) {
         if (ctx.current_segment == Segment::Eeprom) {
             list_line(ctx, "%06lx %02x\n", hex_address(ctx.eseg_counter), byte);
-            io_write_eeprom(ctx, ctx.eseg_counter++, byte, WR_DATA);
+            io_write_eeprom(ctx, advance(ctx.eseg_counter, 1), byte, WR_DATA);
             return;
         }
         if (pending < 0) {
@@ -145,7 +145,7 @@ Outcome dir_db(asm_context& ctx, statement& st) {
     if (ctx.pass == 2 && ctx.current_segment == Segment::Data) return data_in_dseg(ctx);
     if (ctx.pass == 1) {
         item_count n = measure_items(ctx, st);
-        ctx.counter() += ctx.current_segment == Segment::Eeprom ? n.bytes : (n.bytes + 1) / 2;
+        advance(ctx.counter(), static_cast<uint32_t>(ctx.current_segment == Segment::Eeprom ? n.bytes : (n.bytes + 1) / 2));
         return check_end();
     }
     byte_packer packer{ctx};

@@ -193,13 +193,21 @@ static int file_index_of(asm_context& ctx, const char* name) {
     return index;
 }
 
+// An output of this run grows while it is read, so including it would never end.
+static bool names_an_output(asm_context& ctx, const char* name) {
+    for (const std::string* output :
+         {&ctx.list_file_name, &ctx.program_file_name, &ctx.object_file_name, &ctx.eeprom_file_name})
+        if (!output->empty() && ctx.fs->same_file(name, *output)) return true;
+    return false;
+}
+
 int io_push_include(asm_context& ctx, int32_t includer_line, const char* name, int pass) {
     (void)pass;
     ctx.include_stack[ctx.include_depth].resume_line = includer_line;
     ++ctx.include_depth;
     include_entry& entry = ctx.include_stack[ctx.include_depth];
     entry.name = name;
-    entry.owned = ctx.fs ? ctx.fs->open_read(name) : nullptr;
+    entry.owned = ctx.fs && !names_an_output(ctx, name) ? ctx.fs->open_read(name) : nullptr;
     entry.stream = entry.owned.get();
     if (!entry.stream) {
         ctx.io_channel[CH_SOURCE] = nullptr;

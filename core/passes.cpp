@@ -64,8 +64,8 @@ static Outcome instruction(asm_context& ctx, statement& st) {
     const char* name = st.stmt_token.text;
     symbol* macro = ctx.symbols.sym_lookup(name, SYM_MACRO);
     if (ctx.pass == 1) {
-        if (macro) ctx.counter() += macro->value;
-        else if (ctx.symbols.sym_lookup(name, SYM_MNEMONIC)) ctx.counter() += mnemonic_words(name);
+        if (macro) advance(ctx.counter(), static_cast<uint32_t>(macro->value));
+        else if (ctx.symbols.sym_lookup(name, SYM_MNEMONIC)) advance(ctx.counter(), mnemonic_words(name));
         else asm_report_error(ctx, *ctx.error_count, 1, 20);
         return next_line();
     }
@@ -92,7 +92,7 @@ static Outcome instruction(asm_context& ctx, statement& st) {
             io_printf(ctx, CH_LIST, "%06lx       %s", hex_address(address), ctx.listing_line);
         Outcome o = report(ctx, status);
         if (o.flow == Flow::Fatal) return o;
-        ctx.cseg_counter += ctx.symbols.sym_lookup(name, SYM_MNEMONIC) ? mnemonic_words(name) : 0;
+        advance(ctx.cseg_counter, ctx.symbols.sym_lookup(name, SYM_MNEMONIC) ? mnemonic_words(name) : 0);
         return next_line();
     }
     if (ctx.instr_two_words)
@@ -107,7 +107,7 @@ static Outcome instruction(asm_context& ctx, statement& st) {
         obj_write(ctx, ctx.line_number, address + 1, ctx.instr_word2, WR_DATA);
         ++*ctx.code_word_count;
     }
-    ctx.cseg_counter += ctx.instr_two_words ? 2 : 1;
+    advance(ctx.cseg_counter, ctx.instr_two_words ? 2 : 1);
     return check_end();
 }
 

@@ -175,6 +175,12 @@ std::unique_ptr<Stream> DiskFileSystem::create_temp() {
 
 void DiskFileSystem::remove(const std::string& name) { std::remove(name.c_str()); }
 
+bool DiskFileSystem::same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat x {}, y {};
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 std::unique_ptr<Stream> MemoryFileSystem::open_read(const std::string& name) {
     auto it = files_.find(name);
     if (it == files_.end()) return nullptr;

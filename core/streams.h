@@ -82,6 +82,8 @@ public:
     // A scratch file of its own for this run, gone when closed.
     virtual std::unique_ptr<Stream> create_temp() = 0;
     virtual void remove(const std::string& name) = 0;
+    // True when both names reach one file, so a run can refuse to read what it writes.
+    virtual bool same_file(const std::string& a, const std::string& b) { return a == b; }
 };
 
 class DiskFileSystem : public FileSystem {
@@ -90,6 +92,7 @@ public:
     std::unique_ptr<Stream> create(const std::string& name) override;
     std::unique_ptr<Stream> create_temp() override;
     void remove(const std::string& name) override;
+    bool same_file(const std::string& a, const std::string& b) override;
 };
 
 // Files as named strings; a test seeds the sources and reads the outputs back.
