@@ -184,6 +184,18 @@ Outcome dir_def(asm_context& ctx, statement& st) {
     return next_line();
 }
 
+// "= expression" after a symbol's name: the value is stored when it evaluates.
+Outcome assign(asm_context& ctx, statement& st, symbol& s) {
+    token& tok = st.arg_token;
+    if (scan_token(ctx, tok) != TK_ASSIGN) return report(ctx, 10);
+    scan_token(ctx, tok);
+    int32_t v = 0;
+    Outcome failure = next_line();
+    if (!evaluate(ctx, st, v, failure)) return failure;
+    s.value = v;
+    return next_line();
+}
+
 Outcome dir_set(asm_context& ctx, statement& st) {
     token& tok = st.arg_token;
     if (tok.kind != TK_IDENT) return report(ctx, 12);
@@ -199,13 +211,7 @@ Outcome dir_set(asm_context& ctx, statement& st) {
     } else if (s->info == SV_LABEL) {
         report(ctx, ST_DUPLICATE);
     }
-    if (scan_token(ctx, tok) != TK_ASSIGN) return report(ctx, 10);
-    scan_token(ctx, tok);
-    int32_t v = 0;
-    Outcome failure = next_line();
-    if (!evaluate(ctx, st, v, failure)) return failure;
-    s->value = v;
-    return next_line();
+    return assign(ctx, st, *s);
 }
 
 Outcome dir_equ(asm_context& ctx, statement& st) {
@@ -213,13 +219,7 @@ Outcome dir_equ(asm_context& ctx, statement& st) {
     if (tok.kind != TK_IDENT) return report(ctx, 12);
     if (symbol* s = ctx.symbols.sym_insert_new(tok.text, SYM_VARIABLE, SV_EQU, 1)) {
         s->value = 0;
-        if (scan_token(ctx, tok) != TK_ASSIGN) return report(ctx, 10);
-        scan_token(ctx, tok);
-        int32_t v = 0;
-        Outcome failure = next_line();
-        if (!evaluate(ctx, st, v, failure)) return failure;
-        s->value = v;
-        return next_line();
+        return assign(ctx, st, *s);
     }
     symbol* s = ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE);
     if (!s) return report(ctx, ST_DUPLICATE);  // no room for the entry

@@ -162,8 +162,8 @@ static void print_usage_summary(asm_context& ctx) {
     if (errors == 0 && code > 0) {
         const long total = static_cast<long>(io_max_program_address(ctx)) + 1;
         const char* format = total - 1 < 10000 ? "%4ld" : total - 1 < 1000000 ? "%6ld" : "%7ld";
+        char text[32];
         auto number = [&](long v) {
-            static thread_local char text[32];
             std::snprintf(text, sizeof text, format, v);
             return text;
         };

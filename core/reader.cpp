@@ -136,26 +136,14 @@ int16_t scan_number(asm_context& ctx, token& tok, int start) {
     char stop = s[p];
     bool single_zero = decimal_end - start == 1 && s[start] == '0';
 
-    if (stop == '$' && decimal_end == start) {
+    if ((stop == '$' && decimal_end == start) || ((stop == 'x' || stop == 'X') && single_zero)) {
         int from = ++p;
         while (is_xdigit(static_cast<unsigned char>(s[p]))) ++p;
         int to = p;
         if (s[p] == 'l' || s[p] == 'L') ++p;
         ctx.scan_pos = p;
         set_text(tok, s, from, p);
-        if (to == from) return finish(tok, TK_BADNUM);
-        if (!convert(s + from, to - from, 16, tok.value)) return finish(tok, TK_BADNUM);
-        return finish(tok, TK_NUMBER);
-    }
-    if ((stop == 'x' || stop == 'X') && single_zero) {
-        int from = ++p;
-        while (is_xdigit(static_cast<unsigned char>(s[p]))) ++p;
-        int to = p;
-        if (s[p] == 'l' || s[p] == 'L') ++p;
-        ctx.scan_pos = p;
-        set_text(tok, s, from, p);
-        if (to == from) return finish(tok, TK_BADNUM);
-        if (!convert(s + from, to - from, 16, tok.value)) return finish(tok, TK_BADNUM);
+        if (to == from || !convert(s + from, to - from, 16, tok.value)) return finish(tok, TK_BADNUM);
         return finish(tok, TK_NUMBER);
     }
     if ((stop == 'b' || stop == 'B') && single_zero) {
