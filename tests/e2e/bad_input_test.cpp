@@ -1,47 +1,27 @@
 // Hostile and broken input through the real tevasm binary: every case ends with a clear
 // message or the normal diagnostics and exit status 0 or 1, never a crash, a hang, a lost
 // source or a stray file; parallel runs in one directory do not meet.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "tevasm_process.h"
+
 using namespace std::string_literals;
 
 namespace {
 
+using namespace tevtest;
+
 const std::string kTruncated = "warning : Line is truncated (the line is too long)\n";
 const std::string kFileAccess = "error : File access error\n";
-
-using Files = std::set<std::string>;
-
-struct Outcome {
-    int status = -1;  // exit status; -1 when killed by a signal or hung
-    bool hung = false;
-    std::string out;
-    std::string err;  // after the banner
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string repeat(const std::string& text, int times) {
     std::string all;
@@ -64,82 +44,16 @@ bool running_as_root() {
     return geteuid() == 0;
 }
 
-// Starts tevasm in dir with its console in out and err; returns the child's pid.
-pid_t spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out_fd < 0 || err_fd < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    std::vector<char*> argv{const_cast<char*>(TEVASM_BINARY)};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(TEVASM_BINARY, argv.data());
-    _exit(127);
-}
-
-// Waits for the child; one that outlives the limit counts as hung and is killed.
-Outcome finish(pid_t pid, const fs::path& out, const fs::path& err) {
-    Outcome result;
-    if (pid < 0) return result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            result.hung = true;
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = slurp(out);
-    result.err = after_banner(slurp(err));
-    return result;
-}
-
-class BadInput : public ::testing::Test {
+class BadInput : public ScratchTest {
 protected:
-    void SetUp() override {
-        char work[] = "/tmp/tevasm-bad-XXXXXX";
-        char io[] = "/tmp/tevasm-bad-io-XXXXXX";
-        ASSERT_NE(mkdtemp(work), nullptr);
-        ASSERT_NE(mkdtemp(io), nullptr);
-        dir_ = work;
-        io_ = io;
-    }
-
-    void TearDown() override {
-        // Undo any chmod so the tree can be removed.
-        for (const auto& entry : fs::recursive_directory_iterator(dir_))
-            if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-        fs::remove_all(io_);
-    }
-
-    void write(const std::string& name, const std::string& text) const {
-        fs::create_directories((dir_ / name).parent_path());
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-    }
-
-    std::string read(const std::string& name) const { return slurp(dir_ / name); }
-
-    Files files(const fs::path& dir) const {
-        Files names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-        return names;
-    }
-    Files files() const { return files(dir_); }
+    using ScratchTest::files;
+    Files files(const fs::path& dir) const { return list_files(dir); }
 
     Outcome run(const std::vector<std::string>& args) const {
-        return finish(spawn(dir_, args, io_ / "out", io_ / "err"), io_ / "out", io_ / "err");
+        Outcome r = run_tevasm(args);
+        r.err = after_banner(r.err);
+        return r;
     }
-
-    fs::path dir_;
-    fs::path io_;
 };
 
 // A deterministic stream of every byte value, NUL, CR and the bytes above 0x7f included.

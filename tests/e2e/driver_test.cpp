@@ -1,22 +1,15 @@
 // Runs the tevasm binary in a scratch directory and checks its console, exit status and files.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "tevasm_process.h"
 
 namespace {
+
+using namespace tevtest;
 
 const std::string kBanner =
     "TEVASM: TEV macro assembler version 1.30  (BUILD DATE)\n"
@@ -45,19 +38,6 @@ const std::string kOneWordSummary =
     "Unused           :    0 words\n"
     "Total            :    1 words\n";
 
-using Files = std::set<std::string>;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The build date and time are the only part of the banner that may change.
 std::string mask_banner(const std::string& err) {
     static const std::regex stamp(
@@ -66,68 +46,13 @@ std::string mask_banner(const std::string& err) {
                               std::regex_constants::format_first_only);
 }
 
-class Driver : public ::testing::Test {
+class Driver : public ScratchTest {
 protected:
-    void SetUp() override {
-        char work[] = "/tmp/tevasm-e2e-XXXXXX";
-        char io[] = "/tmp/tevasm-e2e-io-XXXXXX";
-        ASSERT_NE(mkdtemp(work), nullptr);
-        ASSERT_NE(mkdtemp(io), nullptr);
-        dir_ = work;
-        io_ = io;
-    }
-
-    void TearDown() override {
-        fs::remove_all(dir_);
-        fs::remove_all(io_);
-    }
-
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-    }
-
-    void mkdir(const std::string& name) const { fs::create_directories(dir_ / name); }
-
-    std::string read(const std::string& name) const { return slurp(dir_ / name); }
-
-    // Every entry of the work directory, so a stray temporary file shows up.
-    Files files() const {
-        Files names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    // Console output goes to files outside the work directory, so it cannot be mistaken for a
-    // file the assembler left behind.
     Outcome run(const std::vector<std::string>& args) const {
-        const fs::path out = io_ / "stdout";
-        const fs::path err = io_ / "stderr";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out_fd < 0 || err_fd < 0 || chdir(dir_.c_str()) != 0) _exit(127);
-            dup2(out_fd, 1);
-            dup2(err_fd, 2);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(TEVASM_BINARY));
-            for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(TEVASM_BINARY, argv.data());
-            _exit(127);
-        }
-        Outcome result;
-        int status = 0;
-        if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = slurp(out);
-        result.err = mask_banner(slurp(err));
-        return result;
+        Outcome r = run_tevasm(args);
+        r.err = mask_banner(r.err);
+        return r;
     }
-
-    fs::path dir_;
-    fs::path io_;
 };
 
 struct ArgsCase {
