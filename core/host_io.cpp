@@ -159,8 +159,7 @@ static bool same_name_ignoring_case(const std::string& a, const char* b) {
     return true;
 }
 
-// Reads one whole line of file_list, however long, without its line end.
-static bool read_list_line(Stream& list, std::string& line) {
+bool io_read_list_line(Stream& list, std::string& line) {
     line.clear();
     char chunk[256];
     long n;
@@ -170,7 +169,6 @@ static bool read_list_line(Stream& list, std::string& line) {
     }
     if (line.empty()) return false;
     if (line.back() == '\n') line.pop_back();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
 
@@ -181,7 +179,8 @@ static int file_index_of(asm_context& ctx, const char* name) {
     list->rewind();
     std::string line;
     int index = 0;
-    while (read_list_line(*list, line)) {
+    while (io_read_list_line(*list, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (same_name_ignoring_case(line, name)) return index;
         ++index;
     }

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "context.h"
 
@@ -27,6 +28,9 @@ int io_seek(asm_context& ctx, int channel, long offset, int origin);
 
 // Creates the run's macro body file unless CH_MACROS already holds one.
 bool io_open_macro_file(asm_context& ctx);
+
+// Reads one whole line of file_list, however long, without its newline; false at its end.
+bool io_read_list_line(Stream& list, std::string& line);
 
 // Include stack: push opens the file and finds its index in file_list (7, 8, 11, 64).
 int io_push_include(asm_context& ctx, int32_t includer_line, const char* name, int pass);

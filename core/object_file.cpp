@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "host_io.h"
+
 namespace tev {
 
 namespace {
@@ -55,16 +57,7 @@ void obj_write(asm_context& ctx, int32_t line_number, int32_t address, uint16_t 
     if (Stream* list = ctx.file_list) {
         list->rewind();
         std::string name;
-        char chunk[256];
-        long n;
-        for (;;) {
-            name.clear();
-            while ((n = list->gets(chunk, sizeof chunk)) > 0) {
-                name.append(chunk, static_cast<size_t>(n));
-                if (name.back() == '\n') break;
-            }
-            if (name.empty()) break;
-            if (name.back() == '\n') name.pop_back();
+        while (io_read_list_line(*list, name)) {
             out->write(name.c_str(), name.size() + 1);
             ++count;
         }
