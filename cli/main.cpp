@@ -1,6 +1,4 @@
 // tevasm: the console assembler. Arguments, names, then one assembly.
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -47,14 +45,6 @@ int take_option(const char* arg, tev::run_request& request) {
     }
 }
 
-// The same file under two names counts too: a run must never write over its own source.
-bool names_input(const std::string& output, const std::string& input) {
-    if (output == input) return true;
-    struct stat a {}, b {};
-    return ::stat(output.c_str(), &a) == 0 && ::stat(input.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,15 +68,16 @@ int main(int argc, char** argv) {
     request.object = tev::derive_name(request.input, "obj");
     request.eeprom = tev::derive_name(request.input, "eep");
 
+    // The same file under two names counts too: a run must never write over its own source.
+    tev::DiskFileSystem disk;
     for (const std::string* output : {&request.listing, &request.program, &request.object, &request.eeprom}) {
-        if (names_input(*output, request.input)) {
+        if (disk.same_file(*output, request.input)) {
             std::fprintf(stderr, "ERROR: Output file '%s' would overwrite input file '%s'\n", output->c_str(),
                          request.input.c_str());
             return 1;
         }
     }
 
-    tev::DiskFileSystem disk;
     tev::FileStream console(stdout, false), messages(stderr, false);
     tev::asm_context ctx;
     return tev::assemble(ctx, disk, console, messages, request);

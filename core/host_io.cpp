@@ -201,7 +201,6 @@ static bool names_an_output(asm_context& ctx, const char* name) {
 }
 
 int io_push_include(asm_context& ctx, int32_t includer_line, const char* name, int pass) {
-    (void)pass;
     ctx.include_stack[ctx.include_depth].resume_line = includer_line;
     ++ctx.include_depth;
     include_entry& entry = ctx.include_stack[ctx.include_depth];
