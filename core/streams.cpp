@@ -10,22 +10,6 @@ namespace tev {
 
 void Stream::print(const char* text) { write(text, std::strlen(text)); }
 
-// Shared line reader over a next_char() source: CR LF counts as one LF.
-template <class NextChar, class Peek>
-static long read_text_line(char* buf, int size, NextChar next, Peek peek_lf) {
-    if (size <= 1) return -1;
-    long n = 0;
-    while (n < size - 1) {
-        int c = next();
-        if (c == EOF) break;
-        if (c == '\r' && peek_lf()) c = next();
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    buf[n] = '\0';
-    return n == 0 ? -1 : n;
-}
-
 FileStream::FileStream(std::FILE* f, bool owned) : file_(f), owned_(owned) {}
 
 FileStream::~FileStream() {
@@ -44,8 +28,6 @@ void FileStream::write(const char* data, size_t n) {
     drop_pending();
     std::fwrite(data, 1, n, file_);
 }
-
-int FileStream::next_char() { return getc_unlocked(file_); }
 
 long FileStream::gets(char* buf, int size) {
     if (size <= 1) return -1;
@@ -118,10 +100,19 @@ int MemoryStream::next_char() {
     return static_cast<unsigned char>((*data_)[pos_++]);
 }
 
+// Reads like the file streams do: CR LF counts as one LF.
 long MemoryStream::gets(char* buf, int size) {
-    return read_text_line(
-        buf, size, [this] { return next_char(); },
-        [this] { return pos_ < data_->size() && (*data_)[pos_] == '\n'; });
+    if (size <= 1) return -1;
+    long n = 0;
+    while (n < size - 1) {
+        int c = next_char();
+        if (c == EOF) break;
+        if (c == '\r' && pos_ < data_->size() && (*data_)[pos_] == '\n') c = next_char();
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buf[n] = '\0';
+    return n == 0 ? -1 : n;
 }
 
 bool MemoryStream::at_end() { return eof_; }

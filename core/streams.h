@@ -41,7 +41,6 @@ public:
     int seek(long offset, int origin) override;
 
 private:
-    int next_char();
     // Drops what is left of a line read ahead, putting the file back at the logical position.
     void drop_pending();
     std::FILE* file_;
