@@ -15,8 +15,6 @@ namespace tev {
 
 namespace {
 
-unsigned long hex_address(int32_t address) { return static_cast<uint32_t>(address); }
-
 // Evaluates the expression at arg_token; a failure is reported (11 fatal).
 bool evaluate(asm_context& ctx, statement& st, int32_t& value, Outcome& failure) {
     int status = expr_eval(ctx, st.arg_token, value);

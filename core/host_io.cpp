@@ -95,15 +95,19 @@ int io_vformat(char* out, size_t size, const char* format, va_list args) {
     return static_cast<int>(n);
 }
 
-void io_printf(asm_context& ctx, int channel, const char* format, ...) {
+void io_vprintf(asm_context& ctx, int channel, const char* format, va_list args) {
     if (!ctx.io_channel[channel]) return;
-    va_list args;
-    va_start(args, format);
     int n = io_vformat(ctx.print_buffer, sizeof ctx.print_buffer, format, args);
-    va_end(args);
-    if (n < 0) return;
+    if (n <= 0) return;
     size_t len = std::min(static_cast<size_t>(n), sizeof ctx.print_buffer - 1);
     ctx.io_channel[channel]->write(ctx.print_buffer, len);
+}
+
+void io_printf(asm_context& ctx, int channel, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    io_vprintf(ctx, channel, format, args);
+    va_end(args);
 }
 
 long io_gets(asm_context& ctx, char* buffer, int size) {

@@ -12,8 +12,6 @@ namespace tev {
 
 namespace {
 
-unsigned long hex_address(int32_t address) { return static_cast<uint32_t>(address); }
-
 // Appends a token's text to an argument, numbers as "0x%x"; cut at the slot's size.
 void append_argument(char* argument, const token& tok) {
     char number[16];

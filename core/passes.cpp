@@ -21,15 +21,12 @@ Outcome report(asm_context& ctx, int number) {
 }
 
 void list_line(asm_context& ctx, const char* format, ...) {
-    if (ctx.pass != 2 || ctx.listing_on != 1 || !ctx.io_channel[CH_LIST]) return;
+    if (ctx.pass != 2 || ctx.listing_on != 1) return;
     va_list args;
     va_start(args, format);
-    int n = io_vformat(ctx.print_buffer, sizeof ctx.print_buffer, format, args);
+    io_vprintf(ctx, CH_LIST, format, args);
     va_end(args);
-    if (n > 0) ctx.io_channel[CH_LIST]->write(ctx.print_buffer, std::min(static_cast<size_t>(n), sizeof ctx.print_buffer - 1));
 }
-
-static unsigned long hex_address(int32_t address) { return static_cast<uint32_t>(address); }
 
 int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pass) {
     int status = read_line(ctx, ctx.line_number, ctx.listing_on, pass, ctx.in_macro);
@@ -88,8 +85,7 @@ static Outcome instruction(asm_context& ctx, statement& st) {
     int status = instr_encode(ctx, name, st.arg_token, ctx.in_macro, ctx.macro_start_address, ctx.wrap_jumps);
     if (status != ST_OK) {
         // Failed instructions are listed whatever the switch says.
-        if (ctx.io_channel[CH_LIST])
-            io_printf(ctx, CH_LIST, "%06lx       %s", hex_address(address), ctx.listing_line);
+        io_printf(ctx, CH_LIST, "%06lx       %s", hex_address(address), ctx.listing_line);
         Outcome o = report(ctx, status);
         if (o.flow == Flow::Fatal) return o;
         advance(ctx.cseg_counter, ctx.symbols.sym_lookup(name, SYM_MNEMONIC) ? mnemonic_words(name) : 0);

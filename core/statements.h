@@ -35,6 +35,9 @@ inline Outcome next_line() { return {Flow::NextLine}; }
 inline Outcome check_end() { return {Flow::CheckEnd}; }
 inline Outcome fatal(int status) { return {Flow::Fatal, status}; }
 
+// A location counter as "%06lx" prints it: its 32-bit pattern.
+inline unsigned long hex_address(int32_t address) { return static_cast<uint32_t>(address); }
+
 // Reports through the pass rules; status 11 turns fatal.
 Outcome report(asm_context& ctx, int number);
 
