@@ -19,12 +19,6 @@ const char* const kUsage[] = {
     "          program ROM up to 4k words in size\n",
 };
 
-void io_print_banner(std::FILE* out) {
-    std::fprintf(out, "TEVASM: TEV macro assembler version %.2f%c", tev::TEVASM_VERSION, ' ');
-    std::fprintf(out, " (%s %s)\n", __DATE__, __TIME__);
-    std::fprintf(out, "Copyright (C) 2026 The TEVASM developers\n\n");
-}
-
 int usage() {
     for (const char* line : kUsage) std::fputs(line, stderr);
     return 1;
@@ -50,7 +44,8 @@ int take_option(const char* arg, tev::run_request& request) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
-    io_print_banner(stderr);
+    tev::FileStream console(stdout, false), messages(stderr, false);
+    tev::io_print_banner(messages);
     if (argc < 4 || argc > 6) return usage();
 
     tev::run_request request;
@@ -78,7 +73,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    tev::FileStream console(stdout, false), messages(stderr, false);
     tev::asm_context ctx;
     return tev::assemble(ctx, disk, console, messages, request);
 }

@@ -17,6 +17,18 @@ std::string derive_name(const std::string& input, const char* suffix) {
     return input.substr(0, dot + 1) + suffix;
 }
 
+void io_print_banner(Stream& out) {
+    char text[160];
+    std::snprintf(text, sizeof text, "TEVASM: TEV macro assembler version %.2f%c", TEVASM_VERSION, ' ');
+    out.print(text);
+    std::snprintf(text, sizeof text, " (%s %s)\n", io_build_date(), io_build_time());
+    out.print(text);
+    out.print("Copyright (C) 2026 The TEVASM developers\n\n");
+}
+
+const char* io_build_date() { return __DATE__; }
+const char* io_build_time() { return __TIME__; }
+
 bool io_open_files(asm_context& ctx, const run_request& r) {
     FileSystem& fs = *ctx.fs;
     Stream* messages = ctx.io_channel[CH_MESSAGES];
@@ -42,28 +54,34 @@ bool io_open_files(asm_context& ctx, const run_request& r) {
     if (!ctx.file_list) return fail("ERROR: Unable to create temporary file '%s'\n", "vada.tmp");
     ctx.file_list->print(r.input.c_str());
     ctx.file_list->print("\n");
-    ctx.file_count = 1;
     if (!bind(CH_OBJECT, fs.create(r.object))) return fail("ERROR: Unable to create output file '%s'\n", r.object);
     if (!bind(CH_EEPROM, fs.create(r.eeprom))) return fail("ERROR: Unable to create output file '%s'\n", r.eeprom);
     ctx.io_channel[CH_MACROS] = nullptr;
+    ctx.output_format = r.output_format;
+    io_begin_run(ctx, r.input, r.listing, r.program, r.object, r.eeprom);
+    return true;
+}
 
-    io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", r.eeprom.c_str());
-    io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", r.program.c_str());
-    io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", r.object.c_str());
-    io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", r.listing.c_str());
+int io_begin_run(asm_context& ctx, const std::string& source, const std::string& listing,
+                 const std::string& program, const std::string& object, const std::string& eeprom) {
+    io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", eeprom.c_str());
+    io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", program.c_str());
+    io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", object.c_str());
+    io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", listing.c_str());
     io_print(ctx, "\n", CH_CONSOLE);
 
     ctx.include_depth = 0;
-    ctx.program_file_name = r.program;
-    ctx.object_file_name = r.object;
-    ctx.eeprom_file_name = r.eeprom;
-    ctx.list_file_name = r.listing;
+    // The host wrote the source name as line 0 of file_list.
+    ctx.file_count = 1;
+    ctx.program_file_name = program;
+    ctx.object_file_name = object;
+    ctx.eeprom_file_name = eeprom;
+    ctx.list_file_name = listing;
     include_entry& main = ctx.include_stack[0];
     main.stream = ctx.io_channel[CH_SOURCE];
     main.resume_line = 0;
     main.file_index = 0;
-    main.name = r.input;
-    ctx.output_format = r.output_format;
+    main.name = source;
 
     io_set_address_mode(ctx, 1);
     io_write_program(ctx, 0, 0, WR_BEGIN);
@@ -71,7 +89,34 @@ bool io_open_files(asm_context& ctx, const run_request& r) {
     io_write_eeprom(ctx, 0, 0, WR_BEGIN);
     ctx.eeprom_data_count = 0;
     ctx.max_program_address = 0;
-    return true;
+    return 0;
+}
+
+int io_init_tables(asm_context& ctx, const char** failure) {
+    int status = expr_init_functions(ctx);
+    if (status != ST_OK) {
+        *failure = "Error in interpreter initialization: ";
+        return status;
+    }
+    status = instr_table_init(ctx);
+    if (status != ST_OK) *failure = "Error in assembler initialization: ";
+    return status;
+}
+
+void io_report_fatal(asm_context& ctx, int status, bool to_listing) {
+    char text[LINE_SIZE + 512];
+    const long line = static_cast<long>(ctx.line_number);
+    if (status == ST_MACRO_PARAM) {
+        // Its text needs the macro's name, so it has no row in the message table.
+        std::snprintf(text, sizeof text, "%s(%ld) : error : Too many parameters in macro '%s'\n",
+                      io_current_file(ctx), line, ctx.macro_name.c_str());
+    } else {
+        char prefix[LINE_SIZE + 64];
+        std::snprintf(prefix, sizeof prefix, "%s(%ld) : error : ", io_current_file(ctx), line);
+        err_format(text, sizeof text, prefix, status);
+    }
+    io_print(ctx, text, CH_MESSAGES);
+    if (to_listing) io_print(ctx, text, CH_LIST);
 }
 
 void io_print_result(asm_context& ctx, int32_t errors) {
@@ -135,32 +180,17 @@ int assemble(asm_context& ctx, FileSystem& fs, Stream& console, Stream& messages
         ctx.file_list = nullptr;
         return 1;
     }
-    int32_t errors = 0, code_words = 0;
-    int status = expr_init_functions(ctx);
-    const char* failed_init = status != ST_OK ? "Error in interpreter initialization: " : nullptr;
-    if (!failed_init) {
-        status = instr_table_init(ctx);
-        if (status != ST_OK) failed_init = "Error in assembler initialization: ";
-    }
-    if (failed_init) {
-        err_print(ctx, failed_init, status);
+    const char* failure = nullptr;
+    int status = io_init_tables(ctx, &failure);
+    if (status != ST_OK) {
+        err_print(ctx, failure, status);
         return io_cleanup(ctx, 1, 0);
     }
 
+    int32_t errors = 0, code_words = 0;
     status = asm_run(ctx, request.input.c_str(), 1, request.wrap_jumps, errors, code_words);
     if (status != ST_EOF) {
-        if (status == ST_MACRO_PARAM) {
-            char text[LINE_SIZE + 512];
-            std::snprintf(text, sizeof text, "%s(%ld) : error : Too many parameters in macro '%s'\n",
-                          io_current_file(ctx), static_cast<long>(ctx.line_number), ctx.macro_name.c_str());
-            io_print(ctx, text, CH_MESSAGES);
-            io_print(ctx, text, CH_LIST);
-        } else {
-            char prefix[LINE_SIZE + 64];
-            std::snprintf(prefix, sizeof prefix, "%s(%ld) : error : ", io_current_file(ctx),
-                          static_cast<long>(ctx.line_number));
-            err_print(ctx, prefix, status);
-        }
+        io_report_fatal(ctx, status, true);
         ++errors;
     }
     io_print_result(ctx, errors);

@@ -22,9 +22,29 @@ struct run_request {
 // becomes the suffix, or the suffix is appended when there is no '.'.
 std::string derive_name(const std::string& input, const char* suffix);
 
-// Opens the five files and the file list into ctx's channels, prints the
-// "Creating" lines and starts the writers. False after printing why not.
+// The banner every run starts with: name, version, build date and time, copyright, blank line.
+void io_print_banner(Stream& out);
+// The build's date ("Jan 27 1999") and time ("01:30:00"), as the banner shows them.
+const char* io_build_date();
+const char* io_build_time();
+
+// Opens the five files and the file list into ctx's channels, then io_begin_run.
+// False after printing why not.
 bool io_open_files(asm_context& ctx, const run_request& request);
+
+// What follows the opening of the files, for a host that opened them itself
+// (file_list included): prints the "Creating" lines, sets up include entry 0 and
+// starts the writers. Returns 0.
+int io_begin_run(asm_context& ctx, const std::string& source, const std::string& listing,
+                 const std::string& program, const std::string& object, const std::string& eeprom);
+
+// Enters the expression functions, then the instruction table. ST_OK, or the
+// failed status with *failure set to the text that introduces it.
+int io_init_tables(asm_context& ctx, const char** failure);
+
+// Reports a status of asm_run other than ST_EOF as one error line on CH_MESSAGES,
+// and on CH_LIST too when to_listing is set.
+void io_report_fatal(asm_context& ctx, int status, bool to_listing);
 
 void io_print_result(asm_context& ctx, int32_t error_count);
 
