@@ -12,7 +12,10 @@
 namespace tev {
 
 std::string derive_name(const std::string& input, const char* suffix) {
-    size_t dot = input.find('.');
+    // Only the file-name part counts: a dot in a directory name must not move the
+    // outputs out of the source's directory or make them hidden files.
+    const size_t slash = input.rfind('/');
+    const size_t dot = input.find('.', slash == std::string::npos ? 0 : slash + 1);
     if (dot == std::string::npos) return input + suffix;
     return input.substr(0, dot + 1) + suffix;
 }

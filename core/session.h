@@ -18,8 +18,9 @@ struct run_request {
     int16_t wrap_jumps = 0;
 };
 
-// Object and EEPROM names from the input name: everything after its first '.'
-// becomes the suffix, or the suffix is appended when there is no '.'.
+// Object and EEPROM names from the input name: everything after the first '.' of
+// its file-name part (after the last '/') becomes the suffix, or the suffix is
+// appended when that part has no '.'. The result stays beside the input.
 std::string derive_name(const std::string& input, const char* suffix);
 
 // The banner every run starts with: name, version, build date and time, copyright, blank line.

@@ -156,41 +156,45 @@ TEST_F(Driver, FarJumpWithoutWrapFails) {
     EXPECT_EQ(files(), (Files{"p.asm", "p.lst"}));
 }
 
-TEST_F(Driver, DerivesNamesFromFirstDotOfWholeInputArgument) {
-    mkdir("src.old");
-    write("src.old/prog", "\tnop\n");
-    const Outcome r = run({"src.old/prog", "p.lst", "p.hex"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "Creating   'src.eep'\n"
-              "Creating   'p.hex'\n"
-              "Creating   'src.obj'\n"
-              "Creating   'p.lst'\n"
-              "\n"
-              "Assembling 'src.old/prog'\n" +
-                  kOneWordSummary +
-                  "\nAssembly complete with no errors.\n"
-                  "Deleting   'src.eep'\n");
-    EXPECT_EQ(files(), (Files{"src.old", "src.obj", "p.lst", "p.hex"}));
-    EXPECT_EQ(fs::directory_iterator(dir_ / "src.old")->path().filename(), "prog");
+struct DerivedNameCase {
+    const char* name;
+    std::string input;  // written with "\tnop\n", directories made as needed
+    std::string object;
+    std::string eeprom;
+};
+
+void PrintTo(const DerivedNameCase& c, std::ostream* os) {
+    *os << c.input;
 }
 
-TEST_F(Driver, AppendsSuffixWithoutDotToNameWithoutDot) {
-    write("prog", "\tnop\n");
-    const Outcome r = run({"prog", "p.lst", "p.hex"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "Creating   'progeep'\n"
-              "Creating   'p.hex'\n"
-              "Creating   'progobj'\n"
-              "Creating   'p.lst'\n"
-              "\n"
-              "Assembling 'prog'\n" +
-                  kOneWordSummary +
-                  "\nAssembly complete with no errors.\n"
-                  "Deleting   'progeep'\n");
-    EXPECT_EQ(files(), (Files{"prog", "progobj", "p.lst", "p.hex"}));
+class DerivedNameTest : public Driver, public ::testing::WithParamInterface<DerivedNameCase> {};
+
+// The object and EEPROM names come from the first '.' of the input's file-name part.
+TEST_P(DerivedNameTest, PutsObjectAndEepromBesideTheInput) {
+    const DerivedNameCase& c = GetParam();
+    write(c.input, "\tnop\n");
+    const Outcome r = run({c.input, "p.lst", "p.hex"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Creating   '" + c.eeprom + "'\n" + "Creating   'p.hex'\n" + "Creating   '" + c.object +
+                         "'\n" + "Creating   'p.lst'\n\n" + "Assembling '" + c.input + "'\n" + kOneWordSummary +
+                         "\nAssembly complete with no errors.\n" + "Deleting   '" + c.eeprom + "'\n");
+    Files regular;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+        if (entry.is_regular_file()) regular.insert(entry.path().lexically_relative(dir_).string());
+    const auto normal = [](const std::string& name) { return fs::path(name).lexically_normal().string(); };
+    EXPECT_EQ(regular, (Files{normal(c.input), normal(c.object), "p.lst", "p.hex"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, DerivedNameTest,
+    ::testing::Values(DerivedNameCase{"plain", "prog.asm", "prog.obj", "prog.eep"},
+                      DerivedNameCase{"two_dots", "a.b.asm", "a.obj", "a.eep"},
+                      DerivedNameCase{"no_dot", "prog", "progobj", "progeep"},
+                      DerivedNameCase{"dot_in_directory_only", "src.old/prog", "src.old/progobj", "src.old/progeep"},
+                      DerivedNameCase{"dot_slash", "./prog.asm", "./prog.obj", "./prog.eep"},
+                      DerivedNameCase{"dotted_directory", "v1.2/prog.asm", "v1.2/prog.obj", "v1.2/prog.eep"},
+                      DerivedNameCase{"parent_directory", "sub/../prog.asm", "sub/../prog.obj", "sub/../prog.eep"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct OpenFailureCase {
     const char* name;
