@@ -57,14 +57,29 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
     return ST_OK;
 }
 
+// Steps over an instruction's operands to the end of the line or the next statement
+// separator; a backslash inside a string or character constant is part of that token.
+static Outcome skip_operands(asm_context& ctx, statement& st) {
+    while (st.arg_token.kind != TK_END && st.arg_token.kind != TK_BACKSLASH) scan_token(ctx, st.arg_token);
+    return check_end();
+}
+
 static Outcome instruction(asm_context& ctx, statement& st) {
     const char* name = st.stmt_token.text;
     symbol* macro = ctx.symbols.sym_lookup(name, SYM_MACRO);
     if (ctx.pass == 1) {
-        if (macro) advance(ctx.counter(), static_cast<uint32_t>(macro->value));
-        else if (ctx.symbols.sym_lookup(name, SYM_MNEMONIC)) advance(ctx.counter(), mnemonic_words(name));
-        else asm_report_error(ctx, *ctx.error_count, 1, 20);
-        return next_line();
+        // A macro call ends its line; an instruction is sized and the line goes on, so
+        // labels after a backslash line agree with the words pass 2 emits.
+        if (macro) {
+            advance(ctx.counter(), static_cast<uint32_t>(macro->value));
+            return next_line();
+        }
+        if (!ctx.symbols.sym_lookup(name, SYM_MNEMONIC)) {
+            asm_report_error(ctx, *ctx.error_count, 1, 20);
+            return next_line();
+        }
+        advance(ctx.counter(), mnemonic_words(name));
+        return skip_operands(ctx, st);
     }
     if (ctx.current_segment != Segment::Code) {
         report(ctx, 5);
@@ -88,8 +103,10 @@ static Outcome instruction(asm_context& ctx, statement& st) {
         io_printf(ctx, CH_LIST, "%06lx       %s", hex_address(address), ctx.listing_line);
         Outcome o = report(ctx, status);
         if (o.flow == Flow::Fatal) return o;
-        advance(ctx.cseg_counter, ctx.symbols.sym_lookup(name, SYM_MNEMONIC) ? mnemonic_words(name) : 0);
-        return next_line();
+        if (!ctx.symbols.sym_lookup(name, SYM_MNEMONIC)) return next_line();
+        // Pass 1 sized the statements after this one too: they still go out at their addresses.
+        advance(ctx.cseg_counter, mnemonic_words(name));
+        return skip_operands(ctx, st);
     }
     if (ctx.instr_two_words)
         list_line(ctx, "%06lx %04x %04x %s", hex_address(address), ctx.instr_word, ctx.instr_word2, ctx.listing_line);
