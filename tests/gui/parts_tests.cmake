@@ -1,0 +1,14 @@
+# Qt Test suites of the windowed program's parts, one binary each, on the offscreen platform.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+set(CMAKE_AUTOMOC ON)
+foreach(suite assemble)
+  add_executable(${suite}_test ${CMAKE_CURRENT_LIST_DIR}/${suite}_test.cpp)
+  target_link_libraries(${suite}_test PRIVATE wtevparts Qt6::Test)
+  target_compile_definitions(${suite}_test PRIVATE TEVASM_BINARY="$<TARGET_FILE:tevasm>"
+                                                   TEVASM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(${suite}_test tevasm)
+  add_test(NAME gui.${suite} COMMAND ${suite}_test)
+  # Each suite gets settings of its own; no test touches the user's.
+  set_tests_properties(gui.${suite} PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/gui-config/${suite}")
+endforeach()
