@@ -1,0 +1,268 @@
+// The list view of list files and of the message window, and the way from a message line to its source line.
+#include "list_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <array>
+#include <cstdio>
+
+namespace wtev {
+
+namespace {
+
+// Longer lines continue in the next item.
+constexpr int kItemLength = 99;
+// A list box's default tab stops fall every eight average characters.
+constexpr int kTabWidth = 8;
+constexpr int kCaptionLength = 80;
+
+QPointer<QWidget> g_highlighted;
+
+QString expand_tabs(const QString& text) {
+    if (!text.contains('\t')) return text;
+    QString out;
+    for (QChar c : text) {
+        if (c != '\t') {
+            out += c;
+            continue;
+        }
+        do out += ' ';
+        while (out.size() % kTabWidth != 0);
+    }
+    return out;
+}
+
+QListWidgetItem* make_item(const QString& text) {
+    auto* item = new QListWidgetItem(expand_tabs(text));
+    item->setData(Qt::UserRole, text);
+    return item;
+}
+
+struct edit_row {
+    int command;
+    const char* text;
+    const char* shortcut;  // shown beside the text
+    void (*run)(ListWindow&);
+};
+
+}  // namespace
+
+int parse_message_line(QString& text) {
+    if (text.isEmpty()) return 0;
+    if (!text.contains("error") && !text.contains("warning")) return 0;
+    const int paren = text.indexOf('(');
+    if (paren < 0) return 0;
+    const QByteArray rest = text.mid(paren + 1).toLocal8Bit();
+    text.truncate(paren);
+    int line = 0;
+    return std::sscanf(rest.constData(), "%d)", &line) == 1 ? line : 0;
+}
+
+QMdiSubWindow* find_window_by_caption(QMdiArea* client, const QString& name) {
+    if (!client) return nullptr;
+    for (QMdiSubWindow* child : client->subWindowList(QMdiArea::CreationOrder)) {
+        if (child->windowTitle().left(kCaptionLength).compare(name, Qt::CaseInsensitive) == 0) return child;
+    }
+    return nullptr;
+}
+
+ListWindow::ListWindow(QWidget* parent) : QListWidget(parent) {
+    setObjectName("List View");
+    setAccessibleName("List View");
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    build_edit_menu();
+    load_text(QByteArray());
+}
+
+ListWindow::~ListWindow() = default;
+
+SourceLineView* ListWindow::highlighted_view() { return dynamic_cast<SourceLineView*>(g_highlighted.data()); }
+
+void ListWindow::load_text(const QByteArray& text) {
+    clear();
+    addItem(make_item("---"));
+    QStringList lines;
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        lines << QString::fromLocal8Bit(line);
+    }
+    // The text's last newline ends its last line; it starts none.
+    if (text.isEmpty() || text.endsWith('\n')) lines.removeLast();
+    insert_lines(0, lines);
+    undo_lines_.clear();
+}
+
+bool ListWindow::load_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    load_text(file.readAll());
+    return true;
+}
+
+void ListWindow::insert_lines(int row, const QStringList& lines) {
+    for (const QString& line : lines) {
+        for (int from = 0; from == 0 || from < line.size(); from += kItemLength)
+            insertItem(row++, make_item(line.mid(from, kItemLength)));
+    }
+}
+
+QStringList ListWindow::lines() const {
+    QStringList out;
+    for (int i = 0; i < count(); ++i) out << item(i)->data(Qt::UserRole).toString();
+    return out;
+}
+
+QMdiArea* ListWindow::client() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* child = qobject_cast<QMdiSubWindow*>(w)) return child->mdiArea();
+    }
+    return nullptr;
+}
+
+SourceLineView* ListWindow::view_of(QMdiSubWindow* window) const {
+    return window ? dynamic_cast<SourceLineView*>(window->widget()) : nullptr;
+}
+
+void ListWindow::preview() {
+    if (SourceLineView* old = highlighted_view()) old->clear_highlight();
+    g_highlighted = nullptr;
+    if (!currentItem()) return;
+    QString text = currentItem()->data(Qt::UserRole).toString();
+    const int line = parse_message_line(text);
+    if (line <= 0) return;
+    QMdiSubWindow* window = find_window_by_caption(client(), text);
+    SourceLineView* view = view_of(window);
+    if (!view) return;
+    view->show_line(line);
+    g_highlighted = window->widget();
+}
+
+void ListWindow::jump() {
+    if (!currentItem()) return;
+    QString text = currentItem()->data(Qt::UserRole).toString();
+    const int line = parse_message_line(text);
+    if (line <= 0) return;
+    QMdiSubWindow* window = find_window_by_caption(client(), text);
+    if (!window) {
+        if (!open_source || !open_source(text)) return;
+        window = find_window_by_caption(client(), text);
+        if (!window) return;
+    }
+    SourceLineView* view = view_of(window);
+    if (!view) return;
+    window->mdiArea()->setActiveSubWindow(window);
+    window->widget()->setFocus();
+    view->goto_line(line);
+}
+
+void ListWindow::focusInEvent(QFocusEvent* event) {
+    QListWidget::focusInEvent(event);
+    emit position_text(QString(), QString());
+}
+
+void ListWindow::focusOutEvent(QFocusEvent* event) {
+    QListWidget::focusOutEvent(event);
+    // The bar stays visible until that editor repaints or gains the focus.
+    g_highlighted = nullptr;
+}
+
+void ListWindow::mousePressEvent(QMouseEvent* event) {
+    QListWidget::mousePressEvent(event);
+    preview();
+}
+
+void ListWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListWidget::mouseDoubleClickEvent(event);
+    jump();
+}
+
+void ListWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        jump();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) preview();
+}
+
+void ListWindow::remember_for_undo() { undo_lines_ = lines(); }
+
+void ListWindow::build_edit_menu() {
+    // The item commands of a list of lines; each edit can be undone once.
+    static const std::array<edit_row, 8> kEditRows = {{
+        {24321, "&Undo", "Ctrl+Z",
+         [](ListWindow& w) {
+             if (w.undo_lines_.isEmpty()) return;
+             const QStringList before = w.undo_lines_;
+             w.remember_for_undo();
+             w.clear();
+             for (const QString& line : before) w.addItem(make_item(line));
+         }},
+        {24322, "&Cut", "Ctrl+X",
+         [](ListWindow& w) {
+             if (!w.currentItem()) return;
+             QApplication::clipboard()->setText(w.currentItem()->data(Qt::UserRole).toString());
+             w.remember_for_undo();
+             delete w.takeItem(w.currentRow());
+         }},
+        {24323, "C&opy", "Ctrl+C",
+         [](ListWindow& w) {
+             if (w.currentItem()) QApplication::clipboard()->setText(w.currentItem()->data(Qt::UserRole).toString());
+         }},
+        {24324, "&Paste", "Ctrl+V",
+         [](ListWindow& w) {
+             const QString text = QApplication::clipboard()->text();
+             if (text.isEmpty()) return;
+             w.remember_for_undo();
+             w.insert_lines(std::max(0, w.currentRow()), text.split('\n'));
+         }},
+        {24325, "&Delete", "Del",
+         [](ListWindow& w) {
+             if (!w.currentItem()) return;
+             w.remember_for_undo();
+             delete w.takeItem(w.currentRow());
+         }},
+        {24327, "&Add Item", "Ins",
+         [](ListWindow& w) {
+             w.remember_for_undo();
+             auto* item = make_item(QString());
+             item->setFlags(item->flags() | Qt::ItemIsEditable);
+             w.insertItem(std::max(0, w.currentRow()), item);
+             w.setCurrentItem(item);
+             w.editItem(item);
+         }},
+        {24328, "&Edit Item", "Enter",
+         [](ListWindow& w) {
+             QListWidgetItem* item = w.currentItem();
+             if (!item) return;
+             w.remember_for_undo();
+             item->setText(item->data(Qt::UserRole).toString());
+             item->setFlags(item->flags() | Qt::ItemIsEditable);
+             w.editItem(item);
+         }},
+        {24326, "C&lear All", "Ctrl+Del",
+         [](ListWindow& w) {
+             w.remember_for_undo();
+             w.clear();
+         }},
+    }};
+    edit_menu_ = new QMenu("&Edit", this);
+    for (const edit_row& row : kEditRows) {
+        QAction* action = edit_menu_->addAction(QString(row.text) + '\t' + row.shortcut);
+        action->setData(row.command);
+        connect(action, &QAction::triggered, this, [this, run = row.run] { run(*this); });
+        if (row.command == 24321) edit_menu_->addSeparator();
+    }
+    // An edited item keeps the text typed into it.
+    connect(this, &QListWidget::itemChanged, this, [](QListWidgetItem* item) {
+        if (item->data(Qt::UserRole).toString() != item->text()) item->setData(Qt::UserRole, item->text());
+    });
+}
+
+}  // namespace wtev
