@@ -23,6 +23,8 @@ constexpr int kCaptionLength = 80;
 
 QPointer<QWidget> g_highlighted;
 
+}  // namespace
+
 QString expand_tabs(const QString& text) {
     if (!text.contains('\t')) return text;
     QString out;
@@ -36,6 +38,8 @@ QString expand_tabs(const QString& text) {
     }
     return out;
 }
+
+namespace {
 
 QListWidgetItem* make_item(const QString& text) {
     auto* item = new QListWidgetItem(expand_tabs(text));

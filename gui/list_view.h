@@ -11,6 +11,9 @@ class QMenu;
 
 namespace wtev {
 
+// The text with its tabs widened to the default stops, every eight columns.
+QString expand_tabs(const QString& text);
+
 // Title of the document that shows a run's messages.
 inline constexpr const char* kMessageTitle = "Message";
 

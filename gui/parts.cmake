@@ -5,6 +5,7 @@ add_library(wtevparts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/about_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assemble.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/printing.cpp
 )
 target_include_directories(wtevparts PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(wtevparts PUBLIC tevcore Qt6::Widgets Qt6::PrintSupport)

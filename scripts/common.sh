@@ -6,6 +6,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Debian packages the build and the tests need.
 PACKAGES=(cmake g++ make libgtest-dev)
+# The windowed program: Qt 6 Widgets and print support; its print tests read PDFs with poppler.
+PACKAGES+=(qt6-base-dev poppler-utils)
 # The fuzz target needs clang with its fuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -1,7 +1,7 @@
 # Qt Test suites of the windowed program's parts, one binary each, on the offscreen platform.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 set(CMAKE_AUTOMOC ON)
-foreach(suite about_dialog assemble list_view)
+foreach(suite about_dialog assemble list_view printing)
   add_executable(${suite}_test ${CMAKE_CURRENT_LIST_DIR}/${suite}_test.cpp)
   target_link_libraries(${suite}_test PRIVATE wtevparts Qt6::Test)
   target_compile_definitions(${suite}_test PRIVATE TEVASM_BINARY="$<TARGET_FILE:tevasm>"
