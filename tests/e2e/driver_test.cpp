@@ -189,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     Driver, DerivedNameTest,
     ::testing::Values(DerivedNameCase{"plain", "prog.asm", "prog.obj", "prog.eep"},
                       DerivedNameCase{"two_dots", "a.b.asm", "a.obj", "a.eep"},
+                      DerivedNameCase{"version_in_name", "prog.v2.asm", "prog.obj", "prog.eep"},
                       DerivedNameCase{"no_dot", "prog", "progobj", "progeep"},
                       DerivedNameCase{"dot_in_directory_only", "src.old/prog", "src.old/progobj", "src.old/progeep"},
                       DerivedNameCase{"dot_slash", "./prog.asm", "./prog.obj", "./prog.eep"},
