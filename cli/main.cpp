@@ -1,10 +1,12 @@
 // tevasm: the console assembler. Arguments, names, then one assembly.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "context.h"
+#include "host_io.h"
 #include "session.h"
 #include "streams.h"
 
@@ -19,9 +21,18 @@ const char* const kUsage[] = {
     "          program ROM up to 4k words in size\n",
 };
 
-int usage() {
-    for (const char* line : kUsage) std::fputs(line, stderr);
-    return 1;
+int usage(std::FILE* out, int status) {
+    for (const char* line : kUsage) std::fputs(line, out);
+    return status;
+}
+
+// "--help" and "--version" alone answer on standard output and stop; nothing else is
+// looked at, so they also work where no file may be written.
+int informational(const char* arg) {
+    if (std::strcmp(arg, "--help") == 0) return usage(stdout, 0);
+    if (std::strcmp(arg, "--version") != 0) return -1;
+    std::fputs(tev::io_banner_line().c_str(), stdout);
+    return 0;
 }
 
 // Applies argument i when it is an option: 1 when it was one, 0 when not, -1 when bad.
@@ -44,9 +55,13 @@ int take_option(const char* arg, tev::run_request& request) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
+    if (argc == 2) {
+        int status = informational(argv[1]);
+        if (status >= 0) return status;
+    }
     tev::FileStream console(stdout, false), messages(stderr, false);
     tev::io_print_banner(messages);
-    if (argc < 4 || argc > 6) return usage();
+    if (argc < 4 || argc > 6) return usage(stderr, 1);
 
     tev::run_request request;
     int first = 1;
@@ -55,13 +70,14 @@ int main(int argc, char** argv) {
         if (taken < 0) return 1;
         first += taken;
     }
-    if (argc - first < 3) return usage();
+    if (argc - first < 3) return usage(stderr, 1);
 
     request.input = argv[first];
     request.listing = argv[first + 1];
     request.program = argv[first + 2];
     request.object = tev::derive_name(request.input, "obj");
     request.eeprom = tev::derive_name(request.input, "eep");
+    request.include_dirs = tev::io_split_search_path(std::getenv("TEVASM_INCLUDE"));
 
     // The same file under two names counts too: a run must never write over its own source.
     tev::DiskFileSystem disk;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "streams.h"
 #include "symbols.h"
@@ -67,7 +68,8 @@ struct include_entry {
     std::unique_ptr<Stream> owned;
     int32_t resume_line = 0;
     int16_t file_index = 0;
-    std::string name;
+    std::string name;  // as written: diagnostics name the file by it
+    std::string path;  // as opened: where a search found it
 };
 
 // Record of one image writer (Motorola or Intel, program or EEPROM).
@@ -137,6 +139,8 @@ struct asm_context {
     include_entry include_stack[INCLUDE_LIMIT];
     int16_t include_depth = 0;
     int16_t file_count = 0;
+    // Where an include not found under its own name is looked for next, in order.
+    std::vector<std::string> include_dirs;
 
     // Writers.
     int16_t hex_segment_records = 1;

@@ -204,12 +204,51 @@ static bool names_an_output(asm_context& ctx, const char* name) {
     return false;
 }
 
+std::vector<std::string> io_split_search_path(const char* list) {
+    std::vector<std::string> dirs;
+    if (!list) return dirs;
+    for (const char* p = list;;) {
+        const char* end = std::strchr(p, ':');
+        if (!end) end = p + std::strlen(p);
+        if (end > p) dirs.emplace_back(p, end);
+        if (!*end) return dirs;
+        p = end + 1;
+    }
+}
+
+// The names an include is tried under, in order. An absolute name is only itself.
+static std::vector<std::string> include_candidates(const asm_context& ctx, const std::string& name,
+                                                   const std::string& includer) {
+    std::vector<std::string> names{name};
+    if (name.empty() || name[0] == '/') return names;
+    const size_t slash = includer.rfind('/');
+    if (slash != std::string::npos) names.push_back(includer.substr(0, slash + 1) + name);
+    for (const std::string& dir : ctx.include_dirs) names.push_back(dir.back() == '/' ? dir + name : dir + "/" + name);
+    return names;
+}
+
+// Opens the first candidate that exists; one that is an output of this run ends the
+// search unopened, however it was reached.
+static void open_include(asm_context& ctx, include_entry& entry, const std::string& includer) {
+    if (!ctx.fs) return;
+    for (const std::string& candidate : include_candidates(ctx, entry.name, includer)) {
+        if (names_an_output(ctx, candidate.c_str())) return;
+        entry.owned = ctx.fs->open_read(candidate);
+        if (!entry.owned) continue;
+        entry.path = candidate;
+        return;
+    }
+}
+
 int io_push_include(asm_context& ctx, int32_t includer_line, const char* name, int pass) {
     ctx.include_stack[ctx.include_depth].resume_line = includer_line;
+    const std::string includer = ctx.include_stack[ctx.include_depth].path;
     ++ctx.include_depth;
     include_entry& entry = ctx.include_stack[ctx.include_depth];
     entry.name = name;
-    entry.owned = ctx.fs && !names_an_output(ctx, name) ? ctx.fs->open_read(name) : nullptr;
+    entry.path.clear();
+    entry.owned.reset();
+    open_include(ctx, entry, includer);
     entry.stream = entry.owned.get();
     if (!entry.stream) {
         ctx.io_channel[CH_SOURCE] = nullptr;
@@ -217,7 +256,7 @@ int io_push_include(asm_context& ctx, int32_t includer_line, const char* name, i
         asm_report_error(ctx, ignored, pass, ST_FILE_ACCESS);
         return ST_FILE_ACCESS;
     }
-    int index = file_index_of(ctx, name);
+    int index = file_index_of(ctx, entry.path.c_str());
     if (index < 0) {
         ctx.io_channel[CH_SOURCE] = nullptr;
         return ST_TOO_MANY_FILES;
@@ -235,6 +274,7 @@ int32_t io_pop_include(asm_context& ctx) {
     entry.owned.reset();
     entry.stream = nullptr;
     entry.name.clear();
+    entry.path.clear();
     --ctx.include_depth;
     include_entry& back = ctx.include_stack[ctx.include_depth];
     ctx.io_channel[CH_SOURCE] = ctx.in_macro ? ctx.io_channel[CH_MACROS] : back.stream;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "context.h"
 
@@ -33,7 +34,12 @@ bool io_open_macro_file(asm_context& ctx);
 // Reads one whole line of file_list, however long, without its newline; false at its end.
 bool io_read_list_line(Stream& list, std::string& line);
 
+// The directories of a ':'-separated list, in order; empty entries are skipped.
+std::vector<std::string> io_split_search_path(const char* list);
+
 // Include stack: push opens the file and finds its index in file_list (7, 8, 11, 64).
+// A name not found as written is looked for beside the including file, then in each
+// of ctx.include_dirs; file_list records the name the file was opened by.
 int io_push_include(asm_context& ctx, int32_t includer_line, const char* name, int pass);
 // Closes the current include file; returns the includer's line, -1 at the main file.
 int32_t io_pop_include(asm_context& ctx);

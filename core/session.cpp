@@ -20,12 +20,16 @@ std::string derive_name(const std::string& input, const char* suffix) {
     return input.substr(0, dot + 1) + suffix;
 }
 
-void io_print_banner(Stream& out) {
+std::string io_banner_line() {
     char text[160];
     std::snprintf(text, sizeof text, "TEVASM: TEV macro assembler version %.2f%c", TEVASM_VERSION, ' ');
-    out.print(text);
+    std::string line = text;
     std::snprintf(text, sizeof text, " (%s %s)\n", io_build_date(), io_build_time());
-    out.print(text);
+    return line + text;
+}
+
+void io_print_banner(Stream& out) {
+    out.print(io_banner_line().c_str());
     out.print("Copyright (C) 2026 The TEVASM developers\n\n");
 }
 
@@ -61,6 +65,7 @@ bool io_open_files(asm_context& ctx, const run_request& r) {
     if (!bind(CH_EEPROM, fs.create(r.eeprom))) return fail("ERROR: Unable to create output file '%s'\n", r.eeprom);
     ctx.io_channel[CH_MACROS] = nullptr;
     ctx.output_format = r.output_format;
+    ctx.include_dirs = r.include_dirs;
     io_begin_run(ctx, r.input, r.listing, r.program, r.object, r.eeprom);
     return true;
 }
@@ -85,6 +90,7 @@ int io_begin_run(asm_context& ctx, const std::string& source, const std::string&
     main.resume_line = 0;
     main.file_index = 0;
     main.name = source;
+    main.path = source;
 
     io_set_address_mode(ctx, 1);
     io_write_program(ctx, 0, 0, WR_BEGIN);

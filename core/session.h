@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "context.h"
 
@@ -16,6 +17,7 @@ struct run_request {
     std::string eeprom;
     int16_t output_format = FMT_INTEL;
     int16_t wrap_jumps = 0;
+    std::vector<std::string> include_dirs;  // searched after the includer's directory
 };
 
 // Object and EEPROM names from the input name: everything after the first '.' of
@@ -23,6 +25,8 @@ struct run_request {
 // appended when that part has no '.'. The result stays beside the input.
 std::string derive_name(const std::string& input, const char* suffix);
 
+// The banner's first line: name, version, build date and time, newline.
+std::string io_banner_line();
 // The banner every run starts with: name, version, build date and time, copyright, blank line.
 void io_print_banner(Stream& out);
 // The build's date ("Jan 27 1999") and time ("01:30:00"), as the banner shows them.

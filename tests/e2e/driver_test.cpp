@@ -1,7 +1,7 @@
 // Runs the tevasm binary in a scratch directory and checks its console, exit status and files.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -38,12 +38,25 @@ const std::string kOneWordSummary =
     "Unused           :    0 words\n"
     "Total            :    1 words\n";
 
-// The build date and time are the only part of the banner that may change.
+// The build date and time are the only part of the banner that may change; a stamp
+// of any other shape ("Mmm dd yyyy hh:mm:ss") is left in place so the comparison fails.
 std::string mask_banner(const std::string& err) {
-    static const std::regex stamp(
-        R"(version 1\.30  \([A-Z][a-z][a-z] [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\))");
-    return std::regex_replace(err, stamp, "version 1.30  (BUILD DATE)",
-                              std::regex_constants::format_first_only);
+    const std::string lead = "version 1.30  (";
+    const size_t at = err.find(lead);
+    if (at == std::string::npos) return err;
+    const size_t from = at + lead.size();
+    const std::string shape = "Aaa #9 9999 99:99:99)";
+    if (err.size() < from + shape.size()) return err;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(err[from + i]);
+        const bool fits = shape[i] == 'A'   ? std::isupper(c)
+                          : shape[i] == 'a' ? std::islower(c)
+                          : shape[i] == '9' ? std::isdigit(c)
+                          : shape[i] == '#' ? c == ' ' || std::isdigit(c)
+                                            : c == static_cast<unsigned char>(shape[i]);
+        if (!fits) return err;
+    }
+    return err.substr(0, from) + "BUILD DATE)" + err.substr(from + shape.size());
 }
 
 class Driver : public ScratchTest {
@@ -75,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
     Driver, UsageTest,
     ::testing::Values(ArgsCase{"no_arguments", {}},
                       ArgsCase{"one_argument", {"p.asm"}},
+                      ArgsCase{"help_misspelt", {"--hlep"}},
+                      ArgsCase{"short_help", {"-h"}},
+                      ArgsCase{"help_then_a_name", {"--help", "p.asm"}},
                       ArgsCase{"two_names", {"p.asm", "p.lst"}},
                       ArgsCase{"six_arguments", {"-g", "-w", "p.asm", "p.lst", "p.hex", "x"}},
                       ArgsCase{"option_and_two_names", {"-g", "p.asm", "p.lst"}},
@@ -104,10 +120,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptionCase{"too_long", {"-mx", "p.asm", "p.lst", "p.hex"}, "ERROR: Unknown option '-mx'"},
         BadOptionCase{"dash_alone", {"-", "p.asm", "p.lst", "p.hex"}, "ERROR: Unknown option '-'"},
         BadOptionCase{"unknown_letter", {"-x", "p.asm", "p.lst", "p.hex"}, "ERROR: Unknown option '-x'"},
+        // Only a lone --help or --version answers; among file names it is an option.
+        BadOptionCase{"help_before_names", {"--help", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Unknown option '--help'"},
+        BadOptionCase{"version_after_a_name", {"p.asm", "--version", "p.lst", "p.hex"},
+                      "ERROR: Unknown option '--version'"},
         BadOptionCase{"second_position", {"-g", "-q", "p.asm", "p.lst", "p.hex"},
                       "ERROR: Unknown option '-q'"},
         // Argument 2 is examined even when argument 1 is a file name.
         BadOptionCase{"after_a_name", {"p.asm", "-q", "p.lst", "p.hex"}, "ERROR: Unknown option '-q'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct InformationCase {
+    const char* name;
+    const char* arg;
+    std::string out;
+};
+
+class InformationTest : public Driver, public ::testing::WithParamInterface<InformationCase> {};
+
+TEST_P(InformationTest, AnswersOnStandardOutputAndSucceeds) {
+    write("p.asm", "\tnop\n");
+    Outcome r = run({GetParam().arg});
+    r.out = mask_banner(r.out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), Files{"p.asm"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, InformationTest,
+    ::testing::Values(InformationCase{"help", "--help", kUsage},
+                      InformationCase{"version", "--version", kBanner.substr(0, kBanner.find('\n') + 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FormatCase {
