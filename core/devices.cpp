@@ -30,16 +30,7 @@ constexpr device_row kDevices[DEVICE_NAME_COUNT] = {
     {"kc8", 8, 1024, false, 0, "ABCDFH"},
 };
 
-namespace {
-
-struct checked_instruction {
-    uint16_t table_code;
-    char group;
-    const char* printed;
-};
-
-// Groups A-F, keyed on the table code (lds/sts by their pseudo codes).
-constexpr checked_instruction kChecked[] = {
+constexpr checked_instruction kCheckedInstructions[CHECKED_INSTRUCTION_COUNT] = {
     {0x9C00, 'A', "MUL"},   {0x0100, 'A', "MOVW"}, {0x0200, 'A', "MULS"},  {0x0300, 'A', "MULSU"},
     {0x0308, 'A', "FMUL"},  {0x0380, 'A', "FMULS"}, {0x0388, 'A', "FMULSU"}, {0x9600, 'B', "ADIW"},
     {0x9700, 'B', "SBIW"},  {0xFFF2, 'B', "LDS"},  {0xFFF3, 'B', "STS"},   {0x8000, 'B', "LDD"},
@@ -47,7 +38,9 @@ constexpr checked_instruction kChecked[] = {
     {0x9509, 'B', "ICALL"}, {0x940C, 'C', "JMP"},  {0x940E, 'C', "CALL"},  {0x9419, 'D', "EIJMP"},
     {0x9519, 'D', "EICALL"}, {0x95C8, 'E', "LPM"}, {0x95D8, 'F', "ELPM"},
 };
-static_assert(sizeof kChecked / sizeof kChecked[0] == 23);
+static_assert(kCheckedInstructions[CHECKED_INSTRUCTION_COUNT - 1].printed != nullptr, "every row filled");
+
+namespace {
 
 constexpr bool device_names_unique() {
     for (int i = 0; i < DEVICE_NAME_COUNT; ++i)
@@ -94,7 +87,7 @@ void warn_not_supported(asm_context& ctx, const char* printed) {
 }  // namespace
 
 void device_check(asm_context& ctx, uint16_t table_code) {
-    for (const checked_instruction& c : kChecked) {
+    for (const checked_instruction& c : kCheckedInstructions) {
         if (c.table_code != table_code) continue;
         if (device_lacks(ctx, c.group)) warn_not_supported(ctx, c.printed);
         return;

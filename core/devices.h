@@ -22,6 +22,16 @@ struct device_row {
 constexpr int DEVICE_NAME_COUNT = 29;
 extern const device_row kDevices[DEVICE_NAME_COUNT];
 
+// Instructions of the groups A-F, keyed on the table code (lds/sts by their pseudo
+// codes); the pointer forms (G) and the lpm/elpm operand forms (H) are checked apart.
+struct checked_instruction {
+    uint16_t table_code;
+    char group;
+    const char* printed;  // the name the warning shows
+};
+constexpr int CHECKED_INSTRUCTION_COUNT = 23;
+extern const checked_instruction kCheckedInstructions[CHECKED_INSTRUCTION_COUNT];
+
 // Warns when the device in force lacks the group of a table code.
 void device_check(asm_context& ctx, uint16_t table_code);
 // Pointer forms of ld/st ("X", "X+", "-X", "Y", ... as written).

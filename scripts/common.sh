@@ -4,8 +4,9 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-# Debian packages the build and the tests need.
-PACKAGES=(cmake g++ make libgtest-dev)
+# Debian packages the build and the tests need (groff checks the man page, vim the
+# editor recipe of the README).
+PACKAGES=(cmake g++ make libgtest-dev groff-base vim)
 # The windowed program: Qt 6 Widgets and print support; its print tests read PDFs with poppler.
 PACKAGES+=(qt6-base-dev poppler-utils)
 # The fuzz target needs clang with its fuzzer and sanitizer runtimes.

@@ -1,0 +1,15 @@
+# Formats the man page PAGE with every warning on; any warning fails.
+find_program(GROFF groff REQUIRED)
+execute_process(COMMAND ${GROFF} -man -Tutf8 -ww -z ${PAGE}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "groff on ${PAGE} (exit ${rc}):\n${err}")
+endif()
+# The page must name every option and the include search variable.
+file(READ ${PAGE} page)
+foreach(word "\\-m" "\\-i" "\\-g" "\\-w" "\\-\\-help" "\\-\\-version" "TEVASM_INCLUDE" "EXIT STATUS")
+  string(FIND "${page}" "${word}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "${PAGE} does not mention ${word}")
+  endif()
+endforeach()
