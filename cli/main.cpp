@@ -79,16 +79,7 @@ int main(int argc, char** argv) {
     request.eeprom = tev::derive_name(request.input, "eep");
     request.include_dirs = tev::io_split_search_path(std::getenv("TEVASM_INCLUDE"));
 
-    // The same file under two names counts too: a run must never write over its own source.
     tev::DiskFileSystem disk;
-    for (const std::string* output : {&request.listing, &request.program, &request.object, &request.eeprom}) {
-        if (disk.same_file(*output, request.input)) {
-            std::fprintf(stderr, "ERROR: Output file '%s' would overwrite input file '%s'\n", output->c_str(),
-                         request.input.c_str());
-            return 1;
-        }
-    }
-
     tev::asm_context ctx;
     return tev::assemble(ctx, disk, console, messages, request);
 }

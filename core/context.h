@@ -72,6 +72,13 @@ struct include_entry {
     std::string path;  // as opened: where a search found it
 };
 
+// What the run knows of one of its outputs beyond the channel's stream.
+struct output_slot {
+    OutputStream* stream = nullptr;  // the channel's stream when made by io_create_output
+    bool failed = false;             // a write error was reported; never kept
+    bool guarded = false;            // its final name holds a file the run refused to include
+};
+
 // Record of one image writer (Motorola or Intel, program or EEPROM).
 struct record_writer {
     uint32_t start = 0;
@@ -146,7 +153,9 @@ struct asm_context {
     int16_t hex_segment_records = 1;
     record_writer srec_program, srec_eeprom, ihex_program, ihex_eeprom;
     int32_t max_program_address = 0;
+    bool writers_ended = false;
     std::string program_file_name, object_file_name, eeprom_file_name, list_file_name;
+    output_slot outputs[CHANNEL_COUNT];
 
     // The listing header's date; a host may fix it (tests), else the clock.
     long long listing_time = -1;

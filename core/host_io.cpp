@@ -7,6 +7,7 @@
 
 #include "diagnostics.h"
 #include "image_writers.h"
+#include "run_files.h"
 
 namespace tev {
 
@@ -196,14 +197,6 @@ static int file_index_of(asm_context& ctx, const char* name) {
     return index;
 }
 
-// An output of this run grows while it is read, so including it would never end.
-static bool names_an_output(asm_context& ctx, const char* name) {
-    for (const std::string* output :
-         {&ctx.list_file_name, &ctx.program_file_name, &ctx.object_file_name, &ctx.eeprom_file_name})
-        if (!output->empty() && ctx.fs->same_file(name, *output)) return true;
-    return false;
-}
-
 std::vector<std::string> io_split_search_path(const char* list) {
     std::vector<std::string> dirs;
     if (!list) return dirs;
@@ -227,12 +220,15 @@ static std::vector<std::string> include_candidates(const asm_context& ctx, const
     return names;
 }
 
-// Opens the first candidate that exists; one that is an output of this run ends the
-// search unopened, however it was reached.
+// Opens the first candidate that exists; one that the run writes ends the search
+// unopened, however it was reached: it grows while it is read, so including it would
+// never end. A control character would split the file list.
 static void open_include(asm_context& ctx, include_entry& entry, const std::string& includer) {
-    if (!ctx.fs) return;
+    if (!ctx.fs || io_has_control_character(entry.name)) return;
     for (const std::string& candidate : include_candidates(ctx, entry.name, includer)) {
-        if (names_an_output(ctx, candidate.c_str())) return;
+        // A search directory can bring one in as well.
+        if (io_has_control_character(candidate)) continue;
+        if (io_writes_to(ctx, candidate)) return;
         entry.owned = ctx.fs->open_read(candidate);
         if (!entry.owned) continue;
         entry.path = candidate;

@@ -8,6 +8,7 @@
 #include "instructions.h"
 #include "object_file.h"
 #include "passes.h"
+#include "run_files.h"
 
 namespace tev {
 
@@ -53,16 +54,21 @@ bool io_open_files(asm_context& ctx, const run_request& r) {
         return ctx.io_channel[channel] != nullptr;
     };
 
+    const std::string refusal = io_check_names(fs, r.input, r.listing, r.program, r.object, r.eeprom);
+    if (!refusal.empty()) return fail("ERROR: %s\n", refusal);
     if (!bind(CH_SOURCE, fs.open_read(r.input))) return fail("ERROR: Unable to open input file '%s'\n", r.input);
-    if (!bind(CH_LIST, fs.create(r.listing))) return fail("ERROR: Unable to create list file '%s'\n", r.listing);
-    if (!bind(CH_PROGRAM, fs.create(r.program))) return fail("ERROR: Unable to create output file '%s'\n", r.program);
+    if (!io_create_output(ctx, CH_LIST, r.listing)) return fail("ERROR: Unable to create list file '%s'\n", r.listing);
+    if (!io_create_output(ctx, CH_PROGRAM, r.program))
+        return fail("ERROR: Unable to create output file '%s'\n", r.program);
     ctx.owned_file_list = fs.create_temp();
     ctx.file_list = ctx.owned_file_list.get();
     if (!ctx.file_list) return fail("ERROR: Unable to create temporary file '%s'\n", "vada.tmp");
     ctx.file_list->print(r.input.c_str());
     ctx.file_list->print("\n");
-    if (!bind(CH_OBJECT, fs.create(r.object))) return fail("ERROR: Unable to create output file '%s'\n", r.object);
-    if (!bind(CH_EEPROM, fs.create(r.eeprom))) return fail("ERROR: Unable to create output file '%s'\n", r.eeprom);
+    if (!io_create_output(ctx, CH_OBJECT, r.object))
+        return fail("ERROR: Unable to create output file '%s'\n", r.object);
+    if (!io_create_output(ctx, CH_EEPROM, r.eeprom))
+        return fail("ERROR: Unable to create output file '%s'\n", r.eeprom);
     ctx.io_channel[CH_MACROS] = nullptr;
     ctx.output_format = r.output_format;
     ctx.include_dirs = r.include_dirs;
@@ -98,6 +104,7 @@ int io_begin_run(asm_context& ctx, const std::string& source, const std::string&
     io_write_eeprom(ctx, 0, 0, WR_BEGIN);
     ctx.eeprom_data_count = 0;
     ctx.max_program_address = 0;
+    ctx.writers_ended = false;
     return 0;
 }
 
@@ -143,13 +150,13 @@ void io_print_result(asm_context& ctx, int32_t errors) {
 }
 
 int io_cleanup(asm_context& ctx, int32_t errors, int32_t code_words) {
-    io_write_program(ctx, 0, 0, WR_END);
-    obj_write(ctx, 0, 0, 0, WR_END);
-    if (ctx.eeprom_data_count > 0) io_write_eeprom(ctx, 0, 0, WR_END);
+    io_end_writers(ctx);
+    errors = io_settle_outputs(ctx, errors, code_words);
 
     for (int ch : {CH_SOURCE, CH_LIST, CH_PROGRAM, CH_OBJECT, CH_MACROS, CH_EEPROM}) {
         ctx.owned_channel[ch].reset();
         ctx.io_channel[ch] = nullptr;
+        ctx.outputs[ch] = output_slot{};
     }
     for (include_entry& entry : ctx.include_stack) {
         entry.owned.reset();
@@ -160,17 +167,6 @@ int io_cleanup(asm_context& ctx, int32_t errors, int32_t code_words) {
     ctx.owned_file_list.reset();
     ctx.file_list = nullptr;
 
-    FileSystem* fs = ctx.fs;
-    auto remove = [&](const std::string& name) {
-        io_printf(ctx, CH_CONSOLE, "Deleting   '%s'\n", name.c_str());
-        if (fs) fs->remove(name);
-    };
-    if (ctx.eeprom_data_count == 0 || errors != 0) remove(ctx.eeprom_file_name);
-    if (code_words == 0) remove(ctx.list_file_name);
-    if (code_words == 0 || errors > 0) {
-        remove(ctx.object_file_name);
-        remove(ctx.program_file_name);
-    }
     ctx.program_file_name.clear();
     ctx.object_file_name.clear();
     ctx.eeprom_file_name.clear();
@@ -184,7 +180,12 @@ int assemble(asm_context& ctx, FileSystem& fs, Stream& console, Stream& messages
     ctx.io_channel[CH_CONSOLE] = &console;
     ctx.io_channel[CH_MESSAGES] = &messages;
     if (!io_open_files(ctx, request)) {
-        // Scratch files go with the failed open; the outputs created so far stay.
+        // What was opened goes with the failed open; no final name has been touched.
+        for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+            ctx.owned_channel[ch].reset();
+            ctx.outputs[ch] = output_slot{};
+            if (ch != CH_CONSOLE && ch != CH_MESSAGES) ctx.io_channel[ch] = nullptr;
+        }
         ctx.owned_file_list.reset();
         ctx.file_list = nullptr;
         return 1;
@@ -202,6 +203,8 @@ int assemble(asm_context& ctx, FileSystem& fs, Stream& console, Stream& messages
         io_report_fatal(ctx, status, true);
         ++errors;
     }
+    // Write errors are known before the result line, so it counts them.
+    errors += io_finish_outputs(ctx);
     io_print_result(ctx, errors);
     return io_cleanup(ctx, errors, code_words);
 }

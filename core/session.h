@@ -33,8 +33,8 @@ void io_print_banner(Stream& out);
 const char* io_build_date();
 const char* io_build_time();
 
-// Opens the five files and the file list into ctx's channels, then io_begin_run.
-// False after printing why not.
+// Checks the names (io_check_names), opens the five files and the file list into
+// ctx's channels, then io_begin_run. False after printing why not.
 bool io_open_files(asm_context& ctx, const run_request& request);
 
 // What follows the opening of the files, for a host that opened them itself
@@ -53,8 +53,9 @@ void io_report_fatal(asm_context& ctx, int status, bool to_listing);
 
 void io_print_result(asm_context& ctx, int32_t error_count);
 
-// Ends the writers, closes every channel, deletes the outputs a run does not
-// keep and empties the symbol table. Returns the exit status.
+// Ends the writers, settles the outputs (io_settle_outputs: deletes what the run
+// does not keep, moves the rest into place, counts write errors), closes every
+// channel and empties the symbol table. Returns the exit status.
 int io_cleanup(asm_context& ctx, int32_t error_count, int32_t code_word_count);
 
 // The whole sequence for one source. console and messages stay the caller's.

@@ -2,19 +2,80 @@
 #include "streams.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace tev {
 
+namespace {
+
+file_id id_of(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+
+file_kind kind_of(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return file_kind::regular;
+    if (S_ISDIR(st.st_mode)) return file_kind::directory;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return file_kind::device;
+    if (S_ISFIFO(st.st_mode)) return file_kind::fifo;
+    return file_kind::other;
+}
+
+// The directory part of a name as written: "." for a bare name.
+std::string directory_of(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return name.substr(0, slash);
+}
+
+// Reads a stream that cannot be rewound once to its end into an anonymous scratch file.
+std::unique_ptr<Stream> scratch_copy(std::FILE* from, file_id original) {
+    std::FILE* copy = std::tmpfile();
+    if (!copy) return nullptr;
+    char block[65536];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, from)) > 0) {
+        if (std::fwrite(block, 1, n, copy) != n) break;
+    }
+    const bool sound = !std::ferror(from) && std::fflush(copy) == 0 && !std::ferror(copy);
+    if (!sound) {
+        std::fclose(copy);
+        return nullptr;
+    }
+    std::rewind(copy);
+    auto stream = std::make_unique<FileStream>(copy, true);
+    stream->set_identity(original);
+    return stream;
+}
+
+}  // namespace
+
 void Stream::print(const char* text) { write(text, std::strlen(text)); }
 
-FileStream::FileStream(std::FILE* f, bool owned) : file_(f), owned_(owned) {}
+FileStream::FileStream(std::FILE* f, bool owned) : file_(f), owned_(owned) {
+    struct stat st {};
+    if (f && ::fstat(fileno(f), &st) == 0) id_ = id_of(st);
+}
 
 FileStream::~FileStream() {
     if (owned_ && file_) std::fclose(file_);
     std::free(line_);
+}
+
+bool FileStream::flush() { return std::fflush(file_) == 0 && !std::ferror(file_); }
+
+file_id FileStream::identity() const { return id_; }
+
+bool FileStream::close() {
+    if (!file_) return true;
+    const bool written = !std::ferror(file_);
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return written && closed;
 }
 
 void FileStream::drop_pending() {
@@ -132,6 +193,9 @@ void MemoryStream::rewind() {
 
 long MemoryStream::tell() { return static_cast<long>(pos_); }
 
+// Memory files have no device: the text they share is their identity.
+file_id MemoryStream::identity() const { return {1, reinterpret_cast<uintptr_t>(data_.get()), true}; }
+
 int MemoryStream::seek(long offset, int origin) {
     long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<long>(pos_)
                                                             : static_cast<long>(data_->size());
@@ -142,12 +206,20 @@ int MemoryStream::seek(long offset, int origin) {
 }
 
 std::unique_ptr<Stream> DiskFileSystem::open_read(const std::string& name) {
-    // A directory opens for reading on this system but cannot be read as a source.
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
     std::FILE* f = std::fopen(name.c_str(), "r");
     if (!f) return nullptr;
-    return std::make_unique<FileStream>(f, true);
+    // What was opened counts, not what the name showed a moment before.
+    struct stat st {};
+    if (::fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        // A directory opens for reading on this system but cannot be read as a source.
+        std::fclose(f);
+        return nullptr;
+    }
+    if (S_ISREG(st.st_mode)) return std::make_unique<FileStream>(f, true);
+    // Each pass reads the source from its start; a pipe or a terminal gives its text only once.
+    std::unique_ptr<Stream> copy = scratch_copy(f, id_of(st));
+    std::fclose(f);
+    return copy;
 }
 
 std::unique_ptr<Stream> DiskFileSystem::create(const std::string& name) {
@@ -164,12 +236,33 @@ std::unique_ptr<Stream> DiskFileSystem::create_temp() {
     return std::make_unique<FileStream>(f, true);
 }
 
-void DiskFileSystem::remove(const std::string& name) { std::remove(name.c_str()); }
+void DiskFileSystem::remove(const std::string& name) {
+    const file_kind kind = inspect(name).kind;
+    if (kind == file_kind::device || kind == file_kind::fifo) return;
+    std::remove(name.c_str());
+}
+
+file_info DiskFileSystem::inspect(const std::string& name) {
+    file_info info;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return info;
+    info.kind = kind_of(st);
+    info.id = id_of(st);
+    return info;
+}
 
 bool DiskFileSystem::same_file(const std::string& a, const std::string& b) {
     if (a == b) return true;
     struct stat x {}, y {};
-    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    if (::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0) return id_of(x) == id_of(y);
+    // Names of files still to be made ("p.lst", "./p.lst") are one file when they
+    // would land in one directory under one name.
+    const size_t slash_a = a.rfind('/'), slash_b = b.rfind('/');
+    const std::string base_a = slash_a == std::string::npos ? a : a.substr(slash_a + 1);
+    const std::string base_b = slash_b == std::string::npos ? b : b.substr(slash_b + 1);
+    if (base_a != base_b || base_a.empty() || base_a == "." || base_a == "..") return false;
+    return ::stat(directory_of(a).c_str(), &x) == 0 && ::stat(directory_of(b).c_str(), &y) == 0 &&
+           id_of(x) == id_of(y);
 }
 
 std::unique_ptr<Stream> MemoryFileSystem::open_read(const std::string& name) {
@@ -189,10 +282,52 @@ std::unique_ptr<Stream> MemoryFileSystem::create_temp() {
     return std::make_unique<MemoryStream>(std::make_shared<std::string>());
 }
 
+// An output in memory: its own text until commit() files it under the name.
+class MemoryOutput : public OutputStream {
+public:
+    MemoryOutput(MemoryFileSystem& fs, std::string name, std::shared_ptr<std::string> data)
+        : OutputStream(std::make_unique<MemoryStream>(data)), fs_(fs), name_(std::move(name)), data_(std::move(data)) {}
+    bool seal() override { return true; }
+    bool commit() override {
+        fs_.files_[name_] = data_;
+        return true;
+    }
+    void discard() override {}
+    bool in_place() const override { return false; }
+
+private:
+    MemoryFileSystem& fs_;
+    std::string name_;
+    std::shared_ptr<std::string> data_;
+};
+
+std::unique_ptr<OutputStream> MemoryFileSystem::create_output(const std::string& name) {
+    if (read_only.count(name)) return nullptr;
+    return std::make_unique<MemoryOutput>(*this, name, std::make_shared<std::string>());
+}
+
 void MemoryFileSystem::remove(const std::string& name) { files_.erase(name); }
+
+file_info MemoryFileSystem::inspect(const std::string& name) {
+    file_info info;
+    auto it = files_.find(name);
+    if (it == files_.end()) return info;
+    info.kind = file_kind::regular;
+    info.id = {1, reinterpret_cast<uintptr_t>(it->second.get()), true};
+    return info;
+}
+
+bool MemoryFileSystem::same_file(const std::string& a, const std::string& b) {
+    return a == b || inspect(a).id == inspect(b).id;
+}
 
 void MemoryFileSystem::put(const std::string& name, const std::string& text) {
     files_[name] = std::make_shared<std::string>(text);
+}
+
+void MemoryFileSystem::link(const std::string& alias, const std::string& target) {
+    auto it = files_.find(target);
+    if (it != files_.end()) files_[alias] = it->second;
 }
 
 bool MemoryFileSystem::exists(const std::string& name) const { return files_.count(name) != 0; }

@@ -1,12 +1,29 @@
 // Byte streams behind the core's channels: files, the console, or memory.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
 namespace tev {
+
+// Which file a name or an open stream reaches; two equal known ids are one file.
+struct file_id {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool known = false;
+    bool operator==(const file_id& o) const { return known && o.known && device == o.device && inode == o.inode; }
+};
+
+enum class file_kind { missing, regular, directory, device, fifo, other };
+
+// What stands at a name, looked at before a run creates or reads anything.
+struct file_info {
+    file_kind kind = file_kind::missing;
+    file_id id;  // the file the name reaches, links followed
+};
 
 // One open stream. Text streams read lines the way a text-mode reader does:
 // a CR directly before an LF is dropped, so CR LF sources read like LF ones.
@@ -23,8 +40,43 @@ public:
     virtual void rewind() = 0;
     virtual long tell() = 0;
     virtual int seek(long offset, int origin) = 0;
+    // Hands everything written so far to the file; false once any write has failed.
+    virtual bool flush() { return true; }
+    // The file behind the stream, for refusing to read what the run writes.
+    virtual file_id identity() const { return {}; }
 
     void print(const char* text);
+};
+
+// A file a run writes and keeps only at its end. A regular file is written
+// beside its final name and moved over it by commit(), so a link at the name is
+// replaced, never written through, and a run that stops early leaves the name as
+// it was. A device or FIFO is written in place and never removed. Dropping an
+// output that was not committed discards it.
+class OutputStream : public Stream {
+public:
+    explicit OutputStream(std::unique_ptr<Stream> body) : body_(std::move(body)) {}
+    void write(const char* data, size_t n) override { body_->write(data, n); }
+    long gets(char* buf, int size) override { return body_->gets(buf, size); }
+    bool at_end() override { return body_->at_end(); }
+    int skip_line() override { return body_->skip_line(); }
+    void rewind() override { body_->rewind(); }
+    long tell() override { return body_->tell(); }
+    int seek(long offset, int origin) override { return body_->seek(offset, origin); }
+    bool flush() override { return body_->flush(); }
+    file_id identity() const override { return body_->identity(); }
+
+    // Writes out and closes; false on any write or close error. Nothing moves yet.
+    virtual bool seal() = 0;
+    // Puts the sealed file under its final name; false when that failed.
+    virtual bool commit() = 0;
+    // Drops what was written; the final name is left as it was.
+    virtual void discard() = 0;
+    // Written straight to its final name (a device or FIFO): no commit, never deleted.
+    virtual bool in_place() const = 0;
+
+protected:
+    std::unique_ptr<Stream> body_;
 };
 
 // A stdio file. Owns the FILE unless told otherwise (the console streams).
@@ -39,11 +91,19 @@ public:
     void rewind() override;
     long tell() override;
     int seek(long offset, int origin) override;
+    bool flush() override;
+    file_id identity() const override;
+
+    // A stream that reads a copy of another file still names that file.
+    void set_identity(file_id id) { id_ = id; }
+    // Closes the file now; false when a write or the close failed. Only for owned files.
+    bool close();
 
 private:
     // Drops what is left of a line read ahead, putting the file back at the logical position.
     void drop_pending();
     std::FILE* file_;
+    file_id id_;
     bool owned_;
     // Lines are read whole; the part a caller had no room for waits here.
     char* line_ = nullptr;
@@ -64,6 +124,7 @@ public:
     void rewind() override;
     long tell() override;
     int seek(long offset, int origin) override;
+    file_id identity() const override;
 
 private:
     int next_char();
@@ -76,21 +137,31 @@ private:
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
+    // A source to read twice: one that cannot be rewound (a FIFO, a pipe, a
+    // terminal) comes back as a scratch copy read once to its end.
     virtual std::unique_ptr<Stream> open_read(const std::string& name) = 0;
+    // Creates or truncates the file in place, for files read back by name during
+    // the run (the windowed program's message file). Outputs use create_output.
     virtual std::unique_ptr<Stream> create(const std::string& name) = 0;
+    // An output of the run; see OutputStream. None when it cannot be created.
+    virtual std::unique_ptr<OutputStream> create_output(const std::string& name) = 0;
     // A scratch file of its own for this run, gone when closed.
     virtual std::unique_ptr<Stream> create_temp() = 0;
+    // Removes the name; a device or FIFO is never removed.
     virtual void remove(const std::string& name) = 0;
-    // True when both names reach one file, so a run can refuse to read what it writes.
-    virtual bool same_file(const std::string& a, const std::string& b) { return a == b; }
+    virtual file_info inspect(const std::string& name) = 0;
+    // True when both names reach one file, or would name one new file.
+    virtual bool same_file(const std::string& a, const std::string& b) = 0;
 };
 
 class DiskFileSystem : public FileSystem {
 public:
     std::unique_ptr<Stream> open_read(const std::string& name) override;
     std::unique_ptr<Stream> create(const std::string& name) override;
+    std::unique_ptr<OutputStream> create_output(const std::string& name) override;
     std::unique_ptr<Stream> create_temp() override;
     void remove(const std::string& name) override;
+    file_info inspect(const std::string& name) override;
     bool same_file(const std::string& a, const std::string& b) override;
 };
 
@@ -99,16 +170,22 @@ class MemoryFileSystem : public FileSystem {
 public:
     std::unique_ptr<Stream> open_read(const std::string& name) override;
     std::unique_ptr<Stream> create(const std::string& name) override;
+    std::unique_ptr<OutputStream> create_output(const std::string& name) override;
     std::unique_ptr<Stream> create_temp() override;
     void remove(const std::string& name) override;
+    file_info inspect(const std::string& name) override;
+    bool same_file(const std::string& a, const std::string& b) override;
 
     void put(const std::string& name, const std::string& text);
+    // Makes `alias` a second name of the file `target`, as a hard link does.
+    void link(const std::string& alias, const std::string& target);
     bool exists(const std::string& name) const;
     std::string get(const std::string& name) const;
     // Names refused by create(), to play a read-only directory.
     std::map<std::string, bool> read_only;
 
 private:
+    friend class MemoryOutput;
     std::map<std::string, std::shared_ptr<std::string>> files_;
 };
 

@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                {"p.asm", "p.lst", "afile/p.hex"},
                                "ERROR: Unable to create output file 'afile/p.hex'\n",
-                               {"p.lst"}},
+                               {}},
                       OpenCase{"image_in_read_only_directory",
                                true,
                                [](const fs::path& d) {
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                {"p.asm", "p.lst", "ro/p.hex"},
                                "ERROR: Unable to create output file 'ro/p.hex'\n",
-                               {"p.lst"}}),
+                               {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OverwriteCase {

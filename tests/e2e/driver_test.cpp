@@ -269,14 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "ERROR: Unable to open input file 'q.asm'\n", {"p.asm"}},
         OpenFailureCase{"list", {}, {"p.asm", "none/p.lst", "p.hex"},
                         "ERROR: Unable to create list file 'none/p.lst'\n", {"p.asm"}},
+        // Outputs made before the failing one are dropped: nothing is left behind.
         OpenFailureCase{"program_image", {}, {"p.asm", "p.lst", "none/p.hex"},
-                        "ERROR: Unable to create output file 'none/p.hex'\n", {"p.asm", "p.lst"}},
+                        "ERROR: Unable to create output file 'none/p.hex'\n", {"p.asm"}},
         OpenFailureCase{"object", {"p.obj"}, {"p.asm", "p.lst", "p.hex"},
-                        "ERROR: Unable to create output file 'p.obj'\n",
-                        {"p.asm", "p.lst", "p.hex", "p.obj"}},
+                        "ERROR: Unable to create output file 'p.obj'\n", {"p.asm", "p.obj"}},
         OpenFailureCase{"eeprom", {"p.eep"}, {"p.asm", "p.lst", "p.hex"},
-                        "ERROR: Unable to create output file 'p.eep'\n",
-                        {"p.asm", "p.lst", "p.hex", "p.obj", "p.eep"}},
+                        "ERROR: Unable to create output file 'p.eep'\n", {"p.asm", "p.eep"}},
         // A valid option in position 2 shifts the names even after a name in position 1.
         OpenFailureCase{"option_after_a_name", {}, {"p.asm", "-g", "p.lst", "p.hex"},
                         "ERROR: Unable to open input file '-g'\n", {"p.asm"}}),

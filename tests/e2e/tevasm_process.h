@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -41,8 +42,9 @@ inline Files list_files(const fs::path& dir) {
 }
 
 // Starts tevasm in dir with its console in out and err; returns the child's pid.
+// in_child, when given, runs in the child just before tevasm starts (limits, stdin).
 inline pid_t spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::path& out,
-                   const fs::path& err) {
+                   const fs::path& err, const std::function<void()>& in_child = {}) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -50,6 +52,7 @@ inline pid_t spawn(const fs::path& dir, const std::vector<std::string>& args, co
     if (out_fd < 0 || err_fd < 0 || chdir(dir.c_str()) != 0) _exit(127);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    if (in_child) in_child();
     std::vector<char*> argv{const_cast<char*>(TEVASM_BINARY)};
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -108,8 +111,8 @@ protected:
     std::string read(const std::string& name) const { return slurp(dir_ / name); }
     Files files() const { return list_files(dir_); }
 
-    Outcome run_tevasm(const std::vector<std::string>& args) const {
-        return finish(spawn(dir_, args, io_ / "stdout", io_ / "stderr"), io_ / "stdout", io_ / "stderr");
+    Outcome run_tevasm(const std::vector<std::string>& args, const std::function<void()>& in_child = {}) const {
+        return finish(spawn(dir_, args, io_ / "stdout", io_ / "stderr", in_child), io_ / "stdout", io_ / "stderr");
     }
 
     fs::path dir_;

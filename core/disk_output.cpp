@@ -1,0 +1,177 @@
+// Outputs on disk: written beside their final name and moved over it when the run ends.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "streams.h"
+
+namespace tev {
+
+namespace {
+
+// A hidden name beside the final one that no other run picks: the process id and
+// a clock-seeded counter make it unique, O_EXCL or linkat make sure of it.
+std::string fresh_name(const std::string& base) {
+    static uint64_t counter = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    counter = counter * 6364136223846793005ull + 1442695040888963407ull;
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = "." + base + "." + std::to_string(::getpid()) + ".";
+    uint64_t bits = counter >> 16;
+    for (int i = 0; i < 6; ++i, bits /= 36) name += digits[bits % 36];
+    return name;
+}
+
+class DiskOutput final : public OutputStream {
+public:
+    // In place: a device or FIFO written directly.
+    explicit DiskOutput(std::unique_ptr<FileStream> file) : OutputStream(std::move(file)) {}
+
+    // Beside the final name: either a named temporary file, or an anonymous one
+    // (temp empty) that keeps `anonymous_fd` open to be linked in at the end.
+    DiskOutput(std::unique_ptr<FileStream> file, int dir_fd, std::string base, std::string temp, int anonymous_fd)
+        : OutputStream(std::move(file)),
+          dir_fd_(dir_fd),
+          base_(std::move(base)),
+          temp_(std::move(temp)),
+          anonymous_fd_(anonymous_fd) {}
+
+    ~DiskOutput() override {
+        discard();
+        if (dir_fd_ >= 0) ::close(dir_fd_);
+    }
+
+    bool seal() override {
+        if (sealed_) return sound_;
+        sealed_ = true;
+        sound_ = static_cast<FileStream&>(*body_).close();
+        return sound_;
+    }
+
+    bool commit() override {
+        if (!seal()) return false;
+        if (in_place() || done_) return true;
+        done_ = true;
+        if (!temp_.empty()) {
+            const bool moved = ::renameat(dir_fd_, temp_.c_str(), dir_fd_, base_.c_str()) == 0;
+            if (!moved) ::unlinkat(dir_fd_, temp_.c_str(), 0);
+            return moved;
+        }
+        const bool moved = link_anonymous();
+        ::close(anonymous_fd_);
+        anonymous_fd_ = -1;
+        return moved;
+    }
+
+    void discard() override {
+        if (in_place() || done_) return;
+        done_ = true;
+        seal();
+        if (!temp_.empty()) ::unlinkat(dir_fd_, temp_.c_str(), 0);
+        if (anonymous_fd_ >= 0) ::close(anonymous_fd_);
+        anonymous_fd_ = -1;
+    }
+
+    bool in_place() const override { return dir_fd_ < 0; }
+
+private:
+    // An anonymous file gets a name only now, under a fresh name first, since a
+    // link cannot replace an existing file and a rename can.
+    bool link_anonymous() {
+        const std::string proc_path = "/proc/self/fd/" + std::to_string(anonymous_fd_);
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            const std::string temp = fresh_name(base_);
+            int linked = ::linkat(anonymous_fd_, "", dir_fd_, temp.c_str(), AT_EMPTY_PATH);
+            // Without the right to link by descriptor the same works through /proc.
+            if (linked != 0 && errno != EEXIST)
+                linked = ::linkat(AT_FDCWD, proc_path.c_str(), dir_fd_, temp.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked != 0) {
+                if (errno == EEXIST) continue;
+                return false;
+            }
+            if (::renameat(dir_fd_, temp.c_str(), dir_fd_, base_.c_str()) == 0) return true;
+            ::unlinkat(dir_fd_, temp.c_str(), 0);
+            return false;
+        }
+        return false;
+    }
+
+    int dir_fd_ = -1;
+    std::string base_;
+    std::string temp_;
+    int anonymous_fd_ = -1;
+    bool sealed_ = false;
+    bool sound_ = false;
+    bool done_ = false;
+};
+
+std::unique_ptr<FileStream> stream_on(int fd) {
+    std::FILE* f = ::fdopen(fd, "w");
+    if (!f) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<FileStream>(f, true);
+}
+
+}  // namespace
+
+std::unique_ptr<OutputStream> DiskFileSystem::create_output(const std::string& name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return nullptr;
+        if (!S_ISREG(st.st_mode)) {
+            // A device or FIFO is the output itself: there is nothing to put beside it.
+            std::FILE* f = std::fopen(name.c_str(), "w");
+            if (!f) return nullptr;
+            return std::make_unique<DiskOutput>(std::make_unique<FileStream>(f, true));
+        }
+        // A write-protected file stays protected, though a rename would pass it by.
+        struct stat link {};
+        if (::lstat(name.c_str(), &link) == 0 && S_ISREG(link.st_mode) && ::access(name.c_str(), W_OK) != 0)
+            return nullptr;
+    }
+
+    const size_t slash = name.rfind('/');
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") return nullptr;
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const int dir_fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return nullptr;
+
+    // Anonymous first: a run that is killed then leaves nothing behind.
+    int fd = ::openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        const int anonymous_fd = ::dup(fd);
+        std::unique_ptr<FileStream> file = anonymous_fd >= 0 ? stream_on(fd) : nullptr;
+        if (!file) {
+            if (anonymous_fd >= 0) ::close(anonymous_fd);
+            else ::close(fd);
+            ::close(dir_fd);
+            return nullptr;
+        }
+        return std::make_unique<DiskOutput>(std::move(file), dir_fd, base, std::string(), anonymous_fd);
+    }
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const std::string temp = fresh_name(base);
+        fd = ::openat(dir_fd, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        std::unique_ptr<FileStream> file = stream_on(fd);
+        if (!file) {
+            ::unlinkat(dir_fd, temp.c_str(), 0);
+            break;
+        }
+        return std::make_unique<DiskOutput>(std::move(file), dir_fd, base, temp, -1);
+    }
+    ::close(dir_fd);
+    return nullptr;
+}
+
+}  // namespace tev
