@@ -143,6 +143,10 @@ TEST_P(FileSafety, KeepsEveryFileTheRunMustNotTouch) {
     ASSERT_FALSE(r.hung);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_EQ(after_banner(r.err), replace_all(c.err, "$IO", io_.string()));
+    // A failed run never says it went well.
+    if (c.status != 0) {
+        EXPECT_EQ(r.out.find("Assembly complete with no errors."), std::string::npos) << r.out;
+    }
     if (!c.out_lacks.empty()) {
         EXPECT_EQ(r.out.find(c.out_lacks), std::string::npos) << r.out;
     }
