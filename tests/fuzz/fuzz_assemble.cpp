@@ -1,8 +1,12 @@
 // Fuzz target: one input is a main source and up to four include files, split
-// on 0x01 bytes and named main.asm, 1.inc .. 4.inc. Each input is assembled in
-// memory in all three image formats, each run with a fresh context.
+// on 0x01 bytes and named main.asm, 1.inc .. 4.inc; m.asm and i.inc are second
+// names (links) of main.asm and 1.inc. Each input is assembled in memory in all
+// three image formats, then once more with a listing and an image named by the
+// last byte from names that the sources and the other outputs also use, each run
+// with a fresh context. No run may change or remove a file it read.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +19,28 @@ namespace {
 
 constexpr char kSeparator = '\x01';
 constexpr size_t kMaxIncludes = 4;
+
+// Output names that clash with the sources, their links and the other outputs.
+const char* const kNames[8] = {"main.lst", "main.hex", "main.asm", "m.asm", "1.inc", "i.inc", "2.inc", "main.obj"};
+
+// Remembers what the run read, with the text it held then.
+class WatchedFileSystem : public tev::MemoryFileSystem {
+public:
+    std::unique_ptr<tev::Stream> open_read(const std::string& name) override {
+        std::unique_ptr<tev::Stream> stream = tev::MemoryFileSystem::open_read(name);
+        if (stream && !read_.count(name)) read_[name] = get(name);
+        return stream;
+    }
+    // A file the run read is still there with its text.
+    bool reads_kept() const {
+        for (const auto& [name, text] : read_)
+            if (!exists(name) || get(name) != text) return false;
+        return true;
+    }
+
+private:
+    std::map<std::string, std::string> read_;
+};
 
 std::vector<std::string> split(const uint8_t* data, size_t size) {
     std::vector<std::string> parts(1);
@@ -29,10 +55,13 @@ std::vector<std::string> split(const uint8_t* data, size_t size) {
     return parts;
 }
 
-void run_once(const std::vector<std::string>& parts, int16_t format, int16_t wrap) {
-    tev::MemoryFileSystem fs;
+void run_once(const std::vector<std::string>& parts, int16_t format, int16_t wrap, const char* listing,
+              const char* program) {
+    WatchedFileSystem fs;
     fs.put("main.asm", parts[0]);
     for (size_t i = 1; i < parts.size(); ++i) fs.put(std::to_string(i) + ".inc", parts[i]);
+    fs.link("m.asm", "main.asm");
+    fs.link("i.inc", "1.inc");
 
     auto console_text = std::make_shared<std::string>();
     auto messages_text = std::make_shared<std::string>();
@@ -40,8 +69,8 @@ void run_once(const std::vector<std::string>& parts, int16_t format, int16_t wra
 
     tev::run_request request;
     request.input = "main.asm";
-    request.listing = "main.lst";
-    request.program = "main.hex";
+    request.listing = listing;
+    request.program = program;
     request.object = tev::derive_name(request.input, "obj");
     request.eeprom = tev::derive_name(request.input, "eep");
     request.output_format = format;
@@ -51,6 +80,7 @@ void run_once(const std::vector<std::string>& parts, int16_t format, int16_t wra
     ctx->listing_time = 0;  // the clock is no input
     int status = tev::assemble(*ctx, fs, console, messages, request);
     if (status != 0 && status != 1) __builtin_trap();
+    if (!fs.reads_kept()) __builtin_trap();
 }
 
 }  // namespace
@@ -59,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> parts = split(data, size);
     // The last byte picks the jump wrapping, so both encoder paths are reached.
     int16_t wrap = size > 0 && (data[size - 1] & 0x80) ? 1 : 0;
-    for (int16_t format : {tev::FMT_INTEL, tev::FMT_MOTOROLA, tev::FMT_GENERIC}) run_once(parts, format, wrap);
+    for (int16_t format : {tev::FMT_INTEL, tev::FMT_MOTOROLA, tev::FMT_GENERIC})
+        run_once(parts, format, wrap, "main.lst", "main.hex");
+    const uint8_t names = size > 0 ? data[size - 1] : 0;
+    run_once(parts, tev::FMT_INTEL, wrap, kNames[names & 7], kNames[(names >> 3) & 7]);
     return 0;
 }
