@@ -12,6 +12,7 @@
 #include "diagnostics.h"
 #include "host_io.h"
 #include "passes.h"
+#include "run_files.h"
 #include "session.h"
 #include "streams.h"
 
@@ -62,48 +63,40 @@ std::string format_text(const char* format, const std::string& name) {
 // Titles are bare file names; the buffer keeps 80 characters of one.
 std::string source_name(const AssembleDocument& document) { return document.title().substr(0, 80); }
 
-// A name clash would make one file of two: an output over the source, or two outputs in one.
+// A name clash would make one file of two: an output over the source, or two outputs
+// in one; a control character would split the file list.
 bool refuse_clashing_names(AssembleHost& host, tev::FileSystem& fs, const assemble_names& n) {
-    const std::string* outputs[] = {&n.program, &n.listing, &n.object, &n.eeprom};
-    for (const std::string* output : outputs) {
-        if (!fs.same_file(*output, n.source)) continue;
-        host.message_box("Output file '" + *output + "' would overwrite input file '" + n.source + "'", kError,
-                         AssembleHost::Icon::Error);
-        return true;
-    }
-    for (size_t i = 0; i < std::size(outputs); ++i) {
-        for (size_t j = i + 1; j < std::size(outputs); ++j) {
-            if (!fs.same_file(*outputs[i], *outputs[j])) continue;
-            host.message_box("Output files '" + *outputs[i] + "' and '" + *outputs[j] + "' are the same file",
-                             kError, AssembleHost::Icon::Error);
-            return true;
-        }
-    }
-    return false;
+    const std::string refusal = tev::io_check_names(fs, n.source, n.listing, n.program, n.object, n.eeprom);
+    if (refusal.empty()) return false;
+    host.message_box(refusal, kError, AssembleHost::Icon::Error);
+    return true;
 }
 
-// Opens the source and creates the outputs in the order of the failure rules; on a
-// failure reports it and removes the outputs that the rules say go with it.
+// Drops every stream of the run: outputs not yet moved into place go with them.
+void close_all(tev::asm_context& ctx) {
+    for (int ch = 0; ch < tev::CHANNEL_COUNT; ++ch) {
+        ctx.owned_channel[ch].reset();
+        ctx.outputs[ch] = tev::output_slot{};
+    }
+}
+
+// Opens the source and creates the outputs in the order of the failure rules. The
+// outputs are written beside their names and moved into place only at the end of
+// the run, so a failure here leaves every output name as it was.
 bool open_files(AssembleHost& host, tev::asm_context& ctx, const assemble_names& n) {
     tev::FileSystem& fs = *ctx.fs;
-    auto bind = [&](int channel, std::unique_ptr<tev::Stream> s) {
-        ctx.owned_channel[channel] = std::move(s);
-        ctx.io_channel[channel] = ctx.owned_channel[channel].get();
-        return ctx.io_channel[channel] != nullptr;
-    };
-    auto fail = [&](const char* format, const std::string& name, std::initializer_list<const std::string*> remove) {
+    ctx.owned_channel[tev::CH_SOURCE] = fs.open_read(n.source);
+    ctx.io_channel[tev::CH_SOURCE] = ctx.owned_channel[tev::CH_SOURCE].get();
+    auto fail = [&](const char* format, const std::string& name) {
         host.message_box(format_text(format, name), kError, AssembleHost::Icon::Error);
-        for (int ch = 0; ch < tev::CHANNEL_COUNT; ++ch) ctx.owned_channel[ch].reset();
-        for (const std::string* created : remove) fs.remove(*created);
+        close_all(ctx);
         return false;
     };
-    if (!bind(tev::CH_SOURCE, fs.open_read(n.source))) return fail("Unable to open '%s'", n.source, {});
-    if (!bind(tev::CH_PROGRAM, fs.create(n.program))) return fail("Unable to create '%s'", n.program, {});
-    // The list file, once created, stays whatever fails after it.
-    if (!bind(tev::CH_LIST, fs.create(n.listing))) return fail("Unable to create '%s'", n.listing, {&n.program});
-    if (!bind(tev::CH_OBJECT, fs.create(n.object))) return fail("Unable to create '%s'", n.object, {&n.program});
-    if (!bind(tev::CH_EEPROM, fs.create(n.eeprom)))
-        return fail("Unable to create '%s'", n.eeprom, {&n.program, &n.object});
+    if (!ctx.io_channel[tev::CH_SOURCE]) return fail("Unable to open '%s'", n.source);
+    if (!tev::io_create_output(ctx, tev::CH_PROGRAM, n.program)) return fail("Unable to create '%s'", n.program);
+    if (!tev::io_create_output(ctx, tev::CH_LIST, n.listing)) return fail("Unable to create '%s'", n.listing);
+    if (!tev::io_create_output(ctx, tev::CH_OBJECT, n.object)) return fail("Unable to create '%s'", n.object);
+    if (!tev::io_create_output(ctx, tev::CH_EEPROM, n.eeprom)) return fail("Unable to create '%s'", n.eeprom);
     return true;
 }
 
@@ -196,8 +189,7 @@ AssembleOutcome assemble_current_document(AssembleHost& host) {
         char text[512];
         tev::err_format(text, sizeof text, failure, status);
         host.message_box(text, kError, AssembleHost::Icon::Error);
-        for (int ch = 0; ch < tev::CHANNEL_COUNT; ++ch) ctx->owned_channel[ch].reset();
-        for (const std::string* created : {&names.program, &names.object, &names.eeprom}) disk.remove(*created);
+        close_all(*ctx);
         return AssembleOutcome::Failed;
     }
 
@@ -210,6 +202,8 @@ AssembleOutcome assemble_current_document(AssembleHost& host) {
         tev::io_report_fatal(*ctx, status, false);
         ++errors;
     }
+    // Write errors are known before the summary, so it counts them.
+    errors += tev::io_finish_outputs(*ctx);
     tev::io_print_result(*ctx, errors);
     tev::io_cleanup(*ctx, errors, code_words);
     ctx.reset();

@@ -323,10 +323,12 @@ private slots:
                                << QStringList{"PROG.ASM", "PROG.HEX"};
         QTest::newRow("list") << "PROG.ASM" << QStringList() << "PROG.LST" << "Unable to create 'PROG.LST'"
                               << QStringList{"PROG.ASM", "PROG.LST"};
+        // Outputs are moved into place only when the run ends: the list file made before
+        // the failing one goes with it, and no output name changes.
         QTest::newRow("object") << "PROG.ASM" << QStringList() << "PROG.OBJ" << "Unable to create 'PROG.OBJ'"
-                                << QStringList{"PROG.ASM", "PROG.LST", "PROG.OBJ"};
+                                << QStringList{"PROG.ASM", "PROG.OBJ"};
         QTest::newRow("EEPROM") << "PROG.ASM" << QStringList() << "PROG.EEP" << "Unable to create 'PROG.EEP'"
-                                << QStringList{"PROG.ASM", "PROG.EEP", "PROG.LST"};
+                                << QStringList{"PROG.ASM", "PROG.EEP"};
         QTest::newRow("list document") << "PROG.LST" << QStringList() << ""
                                        << "Output file 'PROG.LST' would overwrite input file 'PROG.LST'"
                                        << QStringList{"PROG.LST"};
