@@ -9,6 +9,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 PACKAGES=(cmake g++ make libgtest-dev groff-base vim)
 # The windowed program: Qt 6 Widgets and print support; its print tests read PDFs with poppler.
 PACKAGES+=(qt6-base-dev poppler-utils)
+# X11 for the lock-key indicators, a font for the offscreen tests.
+PACKAGES+=(libx11-dev fonts-dejavu-core)
 # The fuzz target needs clang with its fuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -1,0 +1,62 @@
+// The application object: documents, main window, help, and what all windows share.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+#include "documents.h"
+
+class QPrinter;
+#include <QTextBrowser>
+
+namespace wtev {
+
+class TTevStatBar;
+class wtevFrame;
+
+// Insert (1) or overtype (0) typing, for every editor view.
+extern int16_t insert_mode;
+// The frame's status bar once it exists; views write their position into it.
+extern TTevStatBar* status_bar;
+
+class wtevasmApp : public QObject, public command_target {
+    Q_OBJECT
+public:
+    wtevasmApp();
+    ~wtevasmApp() override;
+
+    // Builds the frame with its client, bars and menus, reopens the documents of the
+    // last run and restores the placement; the frame is shown by the caller.
+    void InitMainWindow();
+    // The close check of the whole program; true when it may end.
+    bool CanClose();
+    // Opens each file in an editor; a file that cannot be read gets a message box.
+    void open_files(const QStringList& paths);
+
+    wtevFrame* main_window() const { return frame_; }
+    TTevDocManager& doc_manager() { return *doc_manager_; }
+    // Puts a new view into its own MDI child.
+    void view_created(TView& view);
+
+    // Print support: the printer once first needed, and the count of printouts running.
+    QPrinter* printer = nullptr;
+    int16_t printing = 0;
+    // 1 after a help command opened the help page; the help window is closed at exit then.
+    int16_t help_flag = 0;
+    QTextBrowser* help_window() const { return help_.data(); }
+
+    std::optional<bool> command_enabled(int cmd) override;
+    void command(int cmd) override;
+
+private:
+    int16_t show_help(const char* anchor);
+
+    std::unique_ptr<TTevDocManager> doc_manager_;
+    wtevFrame* frame_ = nullptr;
+    QPointer<QTextBrowser> help_;
+};
+
+}  // namespace wtev

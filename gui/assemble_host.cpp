@@ -1,0 +1,99 @@
+// The Assemble command inside the frame: documents, settings and the message window.
+#include "assemble_host.h"
+
+#include <QFile>
+
+#include "app.h"
+#include "list_doc_view.h"
+#include "main_window.h"
+#include "mdi.h"
+#include "message_box.h"
+#include "profile.h"
+#include "settings.h"
+
+namespace wtev {
+
+namespace {
+// The settings the command reads are cut by the command itself; this only has to hold them.
+constexpr size_t kValueRoom = 256;
+}  // namespace
+
+class FrameAssembleHost::document : public AssembleDocument {
+public:
+    explicit document(TFileDocument& doc) : doc_(doc) {}
+    TFileDocument& doc() const { return doc_; }
+    std::string title() const override { return doc_.title().toStdString(); }
+    std::string path() const override { return QFile::encodeName(doc_.path()).toStdString(); }
+    bool is_changed() const override { return doc_.is_dirty(); }
+    bool commit() override { return doc_.commit(); }
+
+private:
+    TFileDocument& doc_;
+};
+
+FrameAssembleHost::FrameAssembleHost(wtevasmApp& app, wtevasmMDIChild& child) : app_(app), child_(child) {}
+
+FrameAssembleHost::~FrameAssembleHost() = default;
+
+AssembleDocument* FrameAssembleHost::current_document() {
+    TFileDocument* doc = app_.doc_manager().current_document();
+    if (!doc) return nullptr;
+    current_ = std::make_unique<document>(*doc);
+    return current_.get();
+}
+
+void FrameAssembleHost::save_as(AssembleDocument& doc) {
+    app_.doc_manager().save_as(static_cast<document&>(doc).doc());
+}
+
+std::string FrameAssembleHost::setting(const char* key, const char* fallback) {
+    return profile_get_string(settings_path(), "General", key, fallback, kValueRoom);
+}
+
+void FrameAssembleHost::message_box(const std::string& text, const std::string& caption, Icon icon) {
+    const QMessageBox::Icon shown = icon == Icon::Warning    ? QMessageBox::Warning
+                                    : icon == Icon::Question ? QMessageBox::Question
+                                                             : QMessageBox::Critical;
+    show_message(app_.main_window(), QString::fromStdString(text), QString::fromStdString(caption), shown,
+                 QMessageBox::Ok);
+}
+
+AssembleHost::Answer FrameAssembleHost::ask(const std::string& text, const std::string& caption) {
+    switch (show_message(app_.main_window(), QString::fromStdString(text), QString::fromStdString(caption),
+                         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+void FrameAssembleHost::show_messages(const std::string& text) {
+    wtevasmMDIClient* client = app_.main_window()->client();
+    ListWindowView* messages = nullptr;
+    // The other windows, starting with the one after this child.
+    std::vector<wtevasmMDIChild*> children = client->children();
+    auto self = std::find(children.begin(), children.end(), &child_);
+    size_t start = self == children.end() ? 0 : static_cast<size_t>(self - children.begin()) + 1;
+    for (size_t i = 0; i < children.size(); ++i) {
+        wtevasmMDIChild* other = children[(start + i) % children.size()];
+        if (other == &child_) continue;
+        if (other->windowTitle() != QLatin1String(kMessageTitle)) continue;
+        messages = dynamic_cast<ListWindowView*>(&other->view());
+        if (!messages) continue;
+        if (other->isMinimized()) other->showNormal();
+        client->setActiveSubWindow(other);
+        break;
+    }
+    if (!messages) {
+        TDocTemplate* tmpl = app_.doc_manager().match_template(QStringLiteral("WUASMXXX.LST"));
+        if (!tmpl) return;
+        TFileDocument* doc = app_.doc_manager().create_doc(*tmpl, QString(), false);
+        doc->set_path(QStringLiteral("wtevasm.msg"));
+        doc->set_title(QLatin1String(kMessageTitle));
+        messages = dynamic_cast<ListWindowView*>(doc->view());
+        if (!messages) return;
+    }
+    messages->load_text(QByteArray::fromStdString(text));
+}
+
+}  // namespace wtev

@@ -1,0 +1,57 @@
+// List documents: the list view tied to its document, the status bar and the editors.
+#include "list_doc_view.h"
+
+#include <QMenu>
+
+#include "app.h"
+#include "main_window.h"
+#include "commands.h"
+#include "message_box.h"
+
+namespace wtev {
+
+ListWindowView::ListWindowView(TFileDocument& doc) : TView(doc) {
+    setAccessibleName(doc.title());
+    connect(&doc, &TFileDocument::title_changed, this, [this] { setAccessibleName(TView::doc().title()); });
+    connect(this, &ListWindow::position_text, this, [](const QString& line, const QString& column) {
+        if (!status_bar) return;
+        status_bar->set_gadget_text(IDT_LINE, line);
+        status_bar->set_gadget_text(IDT_COLUMN, column);
+    });
+    // A message line names the file as the assembler read it; the editor's caption
+    // is exactly that name, so the next message line finds the window.
+    TTevDocManager* manager = &doc.manager();
+    open_source = [manager](const QString& name) {
+        TDocTemplate* tmpl = manager->match_template(QStringLiteral("DUMMY.ASM"));
+        if (!tmpl) return false;
+        TFileDocument* opened = manager->create_doc(*tmpl, name);
+        if (!opened) return false;
+        opened->set_title(name);
+        return true;
+    };
+}
+
+bool ListWindowView::load() {
+    if (load_file(doc().path())) return true;
+    show_message(doc().manager().app().main_window(),
+                 QStringLiteral("Unable to open document.\n%1").arg(doc().path()), QStringLiteral("wtevasm"),
+                 QMessageBox::Warning, QMessageBox::Ok);
+    return false;
+}
+
+QAction* ListWindowView::edit_action(int cmd) const {
+    for (QAction* a : edit_menu()->actions())
+        if (!a->isSeparator() && a->data().toInt() == cmd) return a;
+    return nullptr;
+}
+
+std::optional<bool> ListWindowView::command_enabled(int cmd) {
+    if (QAction* a = edit_action(cmd)) return a->isEnabled();
+    return std::nullopt;
+}
+
+void ListWindowView::command(int cmd) {
+    if (QAction* a = edit_action(cmd)) a->trigger();
+}
+
+}  // namespace wtev

@@ -1,0 +1,78 @@
+// The MDI client, which keeps the document windows, and the MDI child around each view.
+#pragma once
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRect>
+#include <vector>
+
+#include "documents.h"
+
+namespace wtev {
+
+class wtevasmApp;
+
+class wtevasmMDIChild : public QMdiSubWindow, public command_target {
+    Q_OBJECT
+public:
+    explicit wtevasmMDIChild(TView& view);
+    TView& view() const { return view_; }
+    // The rectangle the window has when neither maximized nor minimized, in the client.
+    QRect restored_rect() const { return restored_; }
+    void set_restored_rect(const QRect& rect);
+    // The caption as last refreshed from the window.
+    QString title() const { return windowTitle(); }
+
+    std::optional<bool> command_enabled(int cmd) override;
+    void command(int cmd) override;
+
+    // Set when the close check has already been answered for this window.
+    bool close_confirmed = false;
+
+    // The Assemble command for this child's document.
+    void cm_assemble();
+    // The editor's text limit was reached while typing.
+    void editor_full();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void remember_rect();
+    TView& view_;
+    QRect restored_;
+};
+
+class wtevasmMDIClient : public QMdiArea, public command_target {
+    Q_OBJECT
+public:
+    explicit wtevasmMDIClient(wtevasmApp& app);
+    // The children, oldest first.
+    std::vector<wtevasmMDIChild*> children() const;
+    wtevasmMDIChild* active_child() const;
+    // Reopens the documents recorded at the last exit, oldest first.
+    void reopen_documents();
+    // Asks every document, then records the open documents or closes all windows.
+    bool CanClose();
+    void cm_reload();
+    // Print and Print Setup for the active child; printing to a file needs no printer installed.
+    void print();
+    void print_setup();
+
+    std::optional<bool> command_enabled(int cmd) override;
+    void command(int cmd) override;
+
+private:
+    void record_documents();
+    void tile(Qt::Orientation orientation);
+    void arrange_icons();
+    wtevasmApp& app_;
+};
+
+// Moves and sizes rect so that a usable part of it lies inside area.
+QRect fit_rect(QRect rect, const QRect& area);
+
+}  // namespace wtev
