@@ -109,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeRow{"sbiw_pair", "sbiw r29:r28,0x21", ST_OK, 0x97A1}, fails("adiw_64", "adiw r26,64", 13),
         fails("adiw_negative", "adiw r24,-1", 13), fails("adiw_pair_mismatch", "adiw r25:r26,1", 13),
         fails("adiw_r22", "adiw r22,1", 13), fails("adiw_odd", "adiw r25,1", 13),
-        fails("adiw_pointer", "adiw z,1", 13),
+        fails("adiw_pointer", "adiw z,1", 13), fails("adiw_pair_not_adjacent", "adiw r27:r24,1", 13),
+        fails("sbiw_pair_not_adjacent", "sbiw r31:r28,1", 13), fails("sbiw_pair_reversed", "sbiw r30:r31,1", 13),
+        EncodeRow{"adiw_r31_r30", "adiw r31:r30,1", ST_OK, 0x9631},
         // 0000 0001 dddd rrrr
         EncodeRow{"movw", "movw r0,r2", ST_OK, 0x0101}, EncodeRow{"movw_pairs", "movw r1:r0,r3:r2", ST_OK, 0x0101},
         EncodeRow{"movw_r30_r28", "movw r30,r28", ST_OK, 0x01FE},

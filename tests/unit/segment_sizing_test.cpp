@@ -1,0 +1,54 @@
+// Pass 1 sizes data directives in every segment as pass 2 fills them: a label after one
+// has the value pass 2 reaches, checked through a forward reference at the top.
+#include <cstdio>
+#include <string>
+
+#include "core_fixture.h"
+
+namespace tev::test {
+namespace {
+
+struct SizingRow {
+    const char* name;
+    std::string segment;    // the directive that selects it
+    std::string directive;  // the data line the label follows
+    long after;             // the label's value
+    std::string stop;       // the message that ends pass 2 there, if any
+};
+
+class SegmentSizing : public ::testing::TestWithParam<SizingRow> {};
+
+// Code words 0 and 1: a nop and the label's value as a word; the data line follows.
+TEST_P(SegmentSizing, LabelAfterDataHasTheAddressPass2Reaches) {
+    const SizingRow& row = GetParam();
+    const std::string source =
+        "\tnop\n\t.dw after\n" + row.segment + "\n\t" + row.directive + "\nafter:\n.cseg\n\tnop\n";
+    auto run = assemble_source(source);
+    char word[32];
+    std::snprintf(word, sizeof word, "000001 %04lx\n", row.after);
+    const std::string listing = run->file("t.lst");
+    EXPECT_NE(listing.find(word), std::string::npos) << listing;
+    EXPECT_EQ(run->messages, row.stop.empty() ? "" : "error : " + row.stop + "\n");
+}
+
+// The code segment goes on at word 2, the data segment at 0x60, the EEPROM segment at 0.
+INSTANTIATE_TEST_SUITE_P(
+    Segments, SegmentSizing,
+    ::testing::Values(SizingRow{"cseg_dw", ".cseg", ".dw 1, 2, 3", 2 + 3, ""},
+                      SizingRow{"cseg_db_odd", ".cseg", ".db 1, 2, 3", 2 + 2, ""},
+                      SizingRow{"cseg_db_even", ".cseg", ".db \"ab\", 1, 2", 2 + 2, ""},
+                      SizingRow{"cseg_db_one_byte", ".cseg", ".db 1", 2 + 1, ""},
+                      SizingRow{"cseg_db_string_odd", ".cseg", ".db \"abc\"", 2 + 2, ""},
+                      SizingRow{"cseg_byte_stops", ".cseg", ".byte 5", 2 + 5, "Variable declaration in a CSEG?"},
+                      SizingRow{"dseg_byte", ".dseg", ".byte 5", 0x60 + 5, ""},
+                      SizingRow{"dseg_byte_low_16_bits", ".dseg", ".byte 0x10003", 0x60 + 3, ""},
+                      SizingRow{"dseg_dw_stops", ".dseg", ".dw 1, 2", 0x60 + 2, "Program code in a DSEG?"},
+                      SizingRow{"dseg_db_odd_stops", ".dseg", ".db 1, 2, 3", 0x60 + 2, "Program code in a DSEG?"},
+                      SizingRow{"eseg_dw", ".eseg", ".dw 1, 2, 3", 6, ""},
+                      SizingRow{"eseg_db_odd", ".eseg", ".db 1, 2, 3", 3, ""},
+                      SizingRow{"eseg_db_even", ".eseg", ".db \"ab\", 1, 2", 4, ""},
+                      SizingRow{"eseg_byte", ".eseg", ".byte 5", 5, ""}),
+    RowName());
+
+}  // namespace
+}  // namespace tev::test
