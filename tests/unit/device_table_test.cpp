@@ -91,7 +91,8 @@ protected:
     // The probe lines after `.device`, then the code counter set to end at `end`, then EEPROM data.
     static std::string program(const DeviceRow& d, long end) {
         std::string source = ".device " + std::string(d.name) + "\n";
-        for (const Probe& p : probes()) source += "\t" + std::string(p.line) + "\n";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "\t" + std::string.
+        for (const Probe& p : probes()) source.append("\t").append(p.line).append("\n");
         source += ".org " + std::to_string(end - 1) + "\n\tnop\n.eseg\n.db 1\n";
         return source;
     }
