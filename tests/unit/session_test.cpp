@@ -1,11 +1,12 @@
 // One context serves run after run, as the windowed program assembles again and again.
+#include "session.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "context.h"
-#include "session.h"
 #include "streams.h"
 
 namespace {
@@ -65,5 +66,71 @@ TEST(RepeatedRuns, MacroWithoutRoomEndsTheRun) {
     EXPECT_EQ(o.messages, "p.asm(1) : error : Duplicate macro name \n");
     EXPECT_NE(o.console.find("\nAssembly complete with 1 error\n\n"), std::string::npos) << o.console;
 }
+
+}  // namespace
+
+namespace {
+
+// A memory file system whose scratch files run out after the first `allowed` ones.
+class ScratchLimitFileSystem : public tev::MemoryFileSystem {
+public:
+    explicit ScratchLimitFileSystem(int allowed) : allowed_(allowed) {}
+    std::unique_ptr<tev::Stream> create_temp() override {
+        if (allowed_-- <= 0) return nullptr;
+        return MemoryFileSystem::create_temp();
+    }
+
+private:
+    int allowed_;
+};
+
+struct RareFatalRow {
+    const char* name;
+    int scratch_files;    // scratch files the file system grants
+    size_t symbol_limit;  // entries the symbol table takes (0: no limit)
+    std::string messages;
+    std::string console_tail;  // the console after the "Creating" lines
+};
+
+class RareFatalPaths : public ::testing::TestWithParam<RareFatalRow> {};
+
+// Paths no source reaches, only a machine out of room: each has its exact text.
+TEST_P(RareFatalPaths, ReportAndDeleteEveryOutput) {
+    const RareFatalRow& row = GetParam();
+    ScratchLimitFileSystem fs(row.scratch_files);
+    fs.put("p.asm", "\tnop\n");
+    auto console = std::make_shared<std::string>(), messages = std::make_shared<std::string>();
+    tev::MemoryStream out(console), err(messages);
+    tev::run_request r;
+    r.input = "p.asm";
+    r.listing = "p.lst";
+    r.program = "p.hex";
+    r.object = "p.obj";
+    r.eeprom = "p.eep";
+    auto ctx = std::make_unique<tev::asm_context>();
+    ctx->symbols.limit = row.symbol_limit;
+    EXPECT_EQ(tev::assemble(*ctx, fs, out, err, r), 1);
+    EXPECT_EQ(*messages, row.messages);
+    const std::string creating = "Creating   'p.lst'\n\n";
+    ASSERT_NE(console->find(creating), std::string::npos) << *console;
+    EXPECT_EQ(console->substr(console->find(creating) + creating.size()), row.console_tail);
+    for (const char* name : {"p.lst", "p.hex", "p.obj", "p.eep"}) EXPECT_FALSE(fs.exists(name)) << name;
+}
+
+const std::string kDeletingAll = "Deleting   'p.eep'\nDeleting   'p.lst'\nDeleting   'p.obj'\nDeleting   'p.hex'\n";
+
+INSTANTIATE_TEST_SUITE_P(MachineOutOfRoom, RareFatalPaths,
+                         ::testing::Values(
+                             // The file list takes the first scratch file, the macro body file the second; the
+                             // open failure is reported at once and then as the status that ended the run.
+                             RareFatalRow{"no_macro_body_file", 1, 0,
+                                          "error : File access error\np.asm(0) : error : File access error\n",
+                                          "p.asm(0) : \nAssembly complete with 1 error\n\n" + kDeletingAll},
+                             // 11 expression functions come first, then the instruction table.
+                             RareFatalRow{"functions_do_not_fit", 2, 5,
+                                          "Error in interpreter initialization: Duplicate symbol\n", kDeletingAll},
+                             RareFatalRow{"instruction_table_does_not_fit", 2, 20,
+                                          "Error in assembler initialization: Duplicate symbol\n", kDeletingAll}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
