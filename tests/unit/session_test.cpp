@@ -1,12 +1,12 @@
-// One context serves run after run, as the windowed program assembles again and again.
-#include "session.h"
-
+// Whole runs through the session steps: one context serves run after run, as the windowed
+// program assembles again and again, and a machine out of room ends a run with its own line.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "context.h"
+#include "session.h"
 #include "streams.h"
 
 namespace {
