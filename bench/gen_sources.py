@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the benchmark sources: for each line count, a TEV program with its
-include file and an x86-64 program for the host's `as` with the same number of
-instruction lines and labels.
+include file and a 32-bit x86 program for the host's `as --32` with the same
+number of instruction lines and labels.
 
     gen_sources.py OUTDIR [LINES ...]      (default: 10000 100000 1000000)
+    gen_sources.py --wide OUTDIR [LINES ...]
+    gen_sources.py --few OUTDIR [LINES ...]
 
 Each TEV source is a main file bench_<n>.asm and the include file bench_defs.inc
 (names, register aliases and macros). The program is a vector table, a reset
@@ -11,7 +13,13 @@ routine and a chain of 40-line steps; each step defines one .equ constant and
 three labels (one distinct symbol per ten lines), assigns a .set variable, calls
 a macro with a local label, runs through every operand class in turn and ends
 with a .db or .dw table; every fourth step also puts data in the EEPROM.
-The code stays below 512K words, within the reach of every image format.
+This code stays below 512K words, within the reach of every image format.
+
+--wide writes bench_wide_<n>.asm: the steps' notes are code, so that 1M lines
+give more than 512K words (more than 1 MiB of image) with no .device.
+--few writes bench_few_<n>.asm: the same steps without labels or constants of
+their own, so that the source defines a few dozen symbols whatever its size.
+Neither has an x86 twin.
 """
 
 import os
@@ -135,15 +143,15 @@ ROTATION_X86 = [
     "imull %esi, %esi",
     "imull %edi, %edi",
     "imull %ebx, %eax",
-    "movq  %rsi, %rdi",
-    "movq  %rdi, %rsi",
-    "addq  ${k6}, %r8",
-    "subq  $0b{bin}, %r9",
+    "movl  %esi, %edi",
+    "movl  %edi, %esi",
+    "addl  ${k6}, %esi",
+    "subl  $0b{bin}, %edi",
     "inb   $0x16, %al",
     "outb  %al, $0x18",
-    "btsl  ${bit}, %r10d",
-    "btrl  ${bit}, %r10d",
-    "btl   ${bit}, %r11d",
+    "btsl  ${bit}, %esi",
+    "btrl  ${bit}, %esi",
+    "btl   ${bit}, %edi",
     "btl   ${bit}, %eax",
     "btsl  ${bit}, %ebx",
     "btl   ${bit}, %ecx",
@@ -153,19 +161,19 @@ ROTATION_X86 = [
     "je    f{k}",
     "jc    l{k}",
     "jns   f{k}",
-    "movb  (%rsi), %al",
-    "movb  -1(%rdi), %bl",
-    "movb  (%r8), %cl",
-    "movb  %al, (%rsi)",
-    "movb  %bl, 1(%rdi)",
-    "movb  %cl, -1(%r8)",
-    "movb  {q}(%rdi), %al",
-    "movb  {q}(%r8), %bl",
-    "movb  %cl, {q}(%rdi)",
-    "movb  %al, {q}(%r8)",
+    "movb  (%esi), %al",
+    "movb  -1(%edi), %bl",
+    "movb  (%ebp), %cl",
+    "movb  %al, (%esi)",
+    "movb  %bl, 1(%edi)",
+    "movb  %cl, -1(%ebp)",
+    "movb  {q}(%edi), %al",
+    "movb  {q}(%ebp), %bl",
+    "movb  %cl, {q}(%edi)",
+    "movb  %al, {q}(%ebp)",
     "lodsb",
-    "movb  (%r8), %al",
-    "movb  (%r9), %bl",
+    "movb  (%ebp), %al",
+    "movb  (%edx), %bl",
     "stc",
     "clc",
     "sti",
@@ -178,7 +186,7 @@ ROTATION_X86 = [
 assert len(ROTATION) == len(ROTATION_X86)
 
 TWO_WORD = ["call  f{p}", "lds   r20, buffer + {v}", "sts   buffer + {v}, r21", "jmp   f{p}"]
-TWO_WORD_X86 = ["call  f{p}", "movl  buffer + {v}(%rip), %eax", "movl  %ebx, buffer + {v}(%rip)", "jmp   f{p}"]
+TWO_WORD_X86 = ["call  f{p}", "movl  buffer + {v}, %eax", "movl  %ebx, buffer + {v}", "jmp   f{p}"]
 
 MACRO_CALLS = ["delay {n}", "putc  r{a}", "settle {big}"]
 MACRO_CALLS_X86 = ["delay {n}", "putc  %eax", "settle {big}"]
@@ -335,55 +343,75 @@ lp\\@:   subl  $1, %ecx
 """
 
 
-def write_block(w, k):
+def write_block(w, k, shape="normal"):
     f = fields(k)
+    few = shape == "few"
+    r = len(ROTATION)
+
+    def rotation(j):
+        tev = ROTATION[j]
+        if few:
+            tev = tev.replace("l{k}", "pc-4").replace("f{k}", "pc+2").replace("K{k}", "acc")
+        return tev.format(**f), ROTATION_X86[j].format(**f)
+
+    scale = "acc" if few else f"K{k}"
     w.comment("-" * 66)
     w.comment(f"step {k}: scales sample {k} by K{k} and sends it to the port;")
     w.comment(f"t{k} holds its two limits; {COMMENTS[k % len(COMMENTS)]}.")
     w.comment("-" * 66)
-    w.both(f".equ    K{k} = {(k * 37 + 11) % 256}", f".equ    K{k}, {(k * 37 + 11) % 256}")
-    w.both(f".set    acc = (acc + K{k}) & 0x7fff", f".set    acc, (acc + K{k}) & 0x7fff")
+    if few:
+        w.both(f".set    lim = {(k * 37 + 11) % 256}", "")
+    else:
+        w.both(f".equ    K{k} = {(k * 37 + 11) % 256}", f".equ    K{k}, {(k * 37 + 11) % 256}")
+    w.both(f".set    acc = (acc + {scale}) & 0x7fff", f".set    acc, (acc + K{k}) & 0x7fff")
     w.blank()
-    w.code("push  r16", "pushq %rbx", label=f"f{k}")
-    w.code(f"ldi   r16, low(K{k} + {f['n']})", f"movl  $((K{k} + {f['n']}) & 0xff), %eax")
-    w.code(f"ldi   r17, high(t{k} * 2)", f"movl  $t{k}, %ebx")
-    r = len(ROTATION)
+    w.code("push  r16", "pushl %ebx", label=None if few else f"f{k}")
+    w.code(f"ldi   r16, low({scale} + {f['n']})", f"movl  $((K{k} + {f['n']}) & 0xff), %eax")
+    w.code(f"ldi   r17, high({'lim' if few else f't{k}'} * 2)", f"movl  $t{k}, %ebx")
     for i in range(2):
-        j = (3 * k + i) % r
-        w.code(ROTATION[j].format(**f), ROTATION_X86[j].format(**f))
-    w.code("in    r18, IO_PINB", "inb   $IO_PINB, %al", label=f"l{k}")
+        w.code(*rotation((3 * k + i) % r))
+    w.code("in    r18, IO_PINB", "inb   $IO_PINB, %al", label=None if few else f"l{k}")
     w.code(f"sbrs  r18, {f['bit']}", f"btl   ${f['bit']}, %eax")
-    w.code(f"rjmp  l{k}", f"jmp   l{k}")
-    j = (3 * k + 2) % r
-    w.code(ROTATION[j].format(**f), ROTATION_X86[j].format(**f))
-    w.code(f"brne  l{k}", f"jne   l{k}")
+    w.code("rjmp  pc-2" if few else f"rjmp  l{k}", f"jmp   l{k}")
+    w.code(*rotation((3 * k + 2) % r))
+    w.code("brne  pc-5" if few else f"brne  l{k}", f"jne   l{k}")
     t = k % len(TWO_WORD)
-    if k == 0 and t in (0, 3):
+    if few:
+        w.code(TWO_WORD[t].replace("f{p}", "pc+2").format(**f), "")
+    elif k == 0 and t in (0, 3):
         w.code("call  reset", "call  reset")
     else:
         w.code(TWO_WORD[t].format(**f), TWO_WORD_X86[t].format(**f))
     m = k % len(MACRO_CALLS)
     w.code(MACRO_CALLS[m].format(**f), MACRO_CALLS_X86[m].format(**f))
-    w.code("pop   r16", "popq  %rbx")
+    w.code("pop   r16", "popl  %ebx")
     if k % 2:
         w.code("ret", "ret")
     else:
-        w.code(f"rjmp  f{k + 1}", f"jmp   f{k + 1}")
+        w.code("rjmp  pc+1" if few else f"rjmp  f{k + 1}", f"jmp   f{k + 1}")
     w.blank()
+    table = "        " if few else f"t{k}:     "
     if k % 3 == 0:
-        w.both(f"t{k}:     .db   \"s{k % 10}\"", f"t{k}:     .ascii \"s{k % 10}\"")
+        w.both(f"{table}.db   \"s{k % 10}\"", f"t{k}:     .ascii \"s{k % 10}\"")
     elif k % 3 == 1:
-        w.both(f"t{k}:     .db   {f['x']}, low(K{k} + {f['n']})", f"t{k}:     .byte {f['x']}, (K{k} + {f['n']}) & 0xff")
+        w.both(f"{table}.db   {f['x']}, low({scale} + {f['n']})", f"t{k}:     .byte {f['x']}, (K{k} + {f['n']}) & 0xff")
     else:
-        w.both(f"t{k}:     .dw   K{k} * {f['m']}", f"t{k}:     .word K{k} * {f['m']}")
+        w.both(f"{table}.dw   {scale} * {f['m']}", f"t{k}:     .word K{k} * {f['m']}")
     w.blank()
-    # 16 lines of notes, data definitions and section changes.
+    # 16 lines of notes, data definitions and section changes; in a wide
+    # program 15 of them are code.
+    if shape == "wide":
+        for i in range(14):
+            w.code(*rotation((3 * k + 3 + i) % r))
+        w.both(f"        .dw   {(k * 3) % 65536}, acc, {scale}, {k % 256}", "")
+        w.comment("end of step")
+        return
     w.comment(f"Notes on step {k}.")
     w.comment("")
     if k % 4 == 0:
         w.comment("default limits, kept in the EEPROM")
         w.both(".eseg", ".data")
-        w.both(f"        .db   K{k}, {k % 256}, \"c{k % 7}\"", f"        .byte K{k}, {k % 256}, 0x63, 0x3{k % 7}")
+        w.both(f"        .db   {scale}, {k % 256}, \"c{k % 7}\"", f"        .byte K{k}, {k % 256}, 0x63, 0x3{k % 7}")
         w.both(f"        .dw   {(k * 3) % 65536}, acc", f"        .word {(k * 3) % 65536}, acc")
         w.both(".cseg", ".text")
     else:
@@ -406,11 +434,12 @@ def write_block(w, k):
     w.blank()
 
 
-def write_sources(outdir, total):
-    name = f"bench_{total // 1000}k" if total % 1000 == 0 else f"bench_{total}"
+def write_sources(outdir, total, shape="normal"):
+    base = f"{total // 1000}k" if total % 1000 == 0 else f"{total}"
+    name = "bench_" + base if shape == "normal" else f"bench_{shape}_{base}"
     tev_path = os.path.join(outdir, name + ".asm")
-    x86_path = os.path.join(outdir, name + ".s")
-    with open(tev_path, "w") as tev, open(x86_path, "w") as x86:
+    x86_path = os.path.join(outdir, name + ".s") if shape == "normal" else None
+    with open(tev_path, "w") as tev, open(x86_path or os.devnull, "w") as x86:
         w = Writer(tev, x86)
         w.lines = DEFS_TEV.count("\n")  # the include file counts towards the total
         w.comment(f"{name} - generated benchmark program of {total} lines.")
@@ -425,24 +454,26 @@ def write_sources(outdir, total):
         for v in vectors:
             w.code(f"jmp   {v}", f"jmp   {v}")
         for v in vectors[1:]:
-            w.code("reti", "iretq", label=v)
+            w.code("reti", "iret", label=v)
         w.code("ldi   r16, low(RAMEND)", "movl  $(RAMEND & 0xff), %eax", label="reset")
         w.code("out   IO_SPL, r16", "movl  %eax, %esp")
         w.code("ldi   r16, high(RAMEND)", "movl  $(RAMEND >> 8), %eax")
         w.code("out   IO_SPH, r16", "movl  %eax, %ebp")
-        w.code("rcall f0", "call  f0")
+        w.code("rcall pc+1" if shape == "few" else "rcall f0", "call  f0")
         w.blank()
         tail = 3
         blocks = max(0, (total - w.lines - tail) // BLOCK_LINES)
         for k in range(blocks):
-            write_block(w, k)
-        w.code("jmp   reset", "jmp   reset", label=f"f{blocks}")
+            write_block(w, k, shape)
+        w.code("jmp   reset", "jmp   reset", label=None if shape == "few" else f"f{blocks}")
         while w.lines < total - 2:
             w.comment("")
         w.comment("end of program")
         w.blank()
     with open(os.path.join(outdir, "bench_defs.inc"), "w") as f:
         f.write(DEFS_TEV)
+    if not x86_path:
+        return tev_path, None, w.lines
     with open(os.path.join(outdir, "bench_defs_x86.inc"), "w") as f:
         f.write(DEFS_X86)
     # The x86 source includes its own definitions under the same name.
@@ -454,15 +485,19 @@ def write_sources(outdir, total):
 
 
 def main(argv):
-    if len(argv) < 2:
+    args = argv[1:]
+    shape = "normal"
+    if args and args[0] in ("--wide", "--few"):
+        shape = args.pop(0)[2:]
+    if not args:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    outdir = argv[1]
-    sizes = [int(a) for a in argv[2:]] or [10000, 100000, 1000000]
+    outdir = args[0]
+    sizes = [int(a) for a in args[1:]] or [10000, 100000, 1000000]
     os.makedirs(outdir, exist_ok=True)
     for total in sizes:
-        tev, x86, lines = write_sources(outdir, total)
-        print(f"{lines:8d} lines  {tev}  {x86}")
+        tev, x86, lines = write_sources(outdir, total, shape)
+        print(f"{lines:8d} lines  {tev}  {x86 or ''}".rstrip())
     return 0
 
 
