@@ -86,6 +86,7 @@ struct record_writer {
     int count = 0;
     uint32_t next = 0;
     uint16_t segment = 0;
+    uint16_t linear = 0;  // upper 16 bits of the window above 1 MiB; 0: the segment names it
     bool segment_pending = false;
     bool header_written = false;
 };

@@ -9,6 +9,8 @@ namespace tev {
 namespace {
 
 constexpr int RECORD_BYTES = 16;
+// Byte addresses an extended segment address record can reach.
+constexpr uint32_t SEGMENT_REACH = 0x100000;
 
 void put_hex_byte(std::string& line, unsigned value) {
     static const char digits[] = "0123456789ABCDEF";
@@ -154,6 +156,7 @@ void ihex_write_program(asm_context& ctx, Stream* out, int32_t address, uint16_t
     if (kind == WR_BEGIN) {
         reset(r);
         r.segment = 0;
+        r.linear = 0;
         r.segment_pending = false;
         r.header_written = false;
         return;
@@ -168,16 +171,20 @@ void ihex_write_program(asm_context& ctx, Stream* out, int32_t address, uint16_t
         r.header_written = true;
     }
     // Without segment records an image still reaches past 64 KB: such a word
-    // gets the segment record of its window rather than landing on a low address.
-    const uint32_t window = static_cast<uint32_t>(r.segment) * 16;
-    if ((ctx.hex_segment_records || b > 0xFFFF || r.segment != 0) && (b < window || b > window + 0xFFFF)) {
-        r.segment = static_cast<uint16_t>((b >> 4) & 0xF000);
+    // gets the record of its window rather than landing on a low address.
+    const uint32_t window = r.linear ? static_cast<uint32_t>(r.linear) << 16 : static_cast<uint32_t>(r.segment) * 16;
+    if ((ctx.hex_segment_records || b > 0xFFFF || window != 0) && (b < window || b - window > 0xFFFF)) {
+        // A segment reaches 1 MiB only; above it the window is named by a linear address record.
+        const uint32_t base = b & 0xFFFF0000u;
+        r.linear = static_cast<uint16_t>(base < SEGMENT_REACH ? 0 : base >> 16);
+        r.segment = static_cast<uint16_t>(base < SEGMENT_REACH ? base >> 4 : 0);
         r.segment_pending = true;
     }
     if ((b != r.next || r.segment_pending) && r.count > 0) ihex_flush(out, r);
     if (r.segment_pending) {
-        const uint8_t seg[2] = {static_cast<uint8_t>(r.segment >> 8), static_cast<uint8_t>(r.segment)};
-        ihex_record(out, 2, 0, 2, seg);
+        const uint16_t value = r.linear ? r.linear : r.segment;
+        const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+        ihex_record(out, 2, 0, r.linear ? 4 : 2, bytes);
         r.segment_pending = false;
     }
     if (r.count == 0) r.start = b & 0xFFFF;

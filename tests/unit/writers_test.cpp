@@ -94,7 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
                    ":020000001111DC\n:020000021000EC\n:020000002222BA\n" + kSegment0 + ":02000200333396\n" +
                        kIntelEnd},
         ProgramRow{"crossing_64k_without_segments", FMT_INTEL, 0, {{0x7FFF, 0x1111}, {0x8000, 0x2222}},
-                   ":02FFFE001111DF\n:020000021000EC\n:020000002222BA\n" + kIntelEnd}),
+                   ":02FFFE001111DF\n:020000021000EC\n:020000002222BA\n" + kIntelEnd},
+        // A segment reaches 1 MiB; windows above it come from linear address records (type 04).
+        ProgramRow{"crossing_1m", FMT_INTEL, 1, run_of(0x7FFF8, 16),
+                   kSegment0 + ":02000002F0000C\n:10FFF000" + kSixteenZeros + "01\n:020000040010EA\n:10000000" +
+                       kSixteenZeros + "F0\n" + kIntelEnd},
+        ProgramRow{"back_below_1m", FMT_INTEL, 1, {{0x80000, 0x1111}, {0, 0x2222}},
+                   kSegment0 + ":020000040010EA\n:020000001111DC\n" + kSegment0 + ":020000002222BA\n" + kIntelEnd},
+        ProgramRow{"beyond_2m_without_segments", FMT_INTEL, 0, {{0x123456, 0xABCD}},
+                   ":020000040024D6\n:0268AC00CDAB72\n" + kIntelEnd}),
     RowName());
 
 INSTANTIATE_TEST_SUITE_P(
