@@ -115,7 +115,7 @@ std::unique_ptr<FileStream> stream_on(int fd) {
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<FileStream>(f, true);
+    return std::make_unique<FileStream>(f, true, true);
 }
 
 }  // namespace

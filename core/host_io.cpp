@@ -111,6 +111,20 @@ void io_printf(asm_context& ctx, int channel, const char* format, ...) {
     va_end(args);
 }
 
+void io_print_prefixed(asm_context& ctx, int channel, const char* prefix, const char* text) {
+    Stream* s = ctx.io_channel[channel];
+    if (!s) return;
+    const size_t p = std::strlen(prefix), t = std::strlen(text);
+    if (p + t > sizeof ctx.print_buffer) {
+        s->write(prefix, p);
+        s->write(text, t);
+        return;
+    }
+    std::memcpy(ctx.print_buffer, prefix, p);
+    std::memcpy(ctx.print_buffer + p, text, t);
+    s->write(ctx.print_buffer, p + t);
+}
+
 long io_gets(asm_context& ctx, char* buffer, int size) {
     Stream* s = ctx.io_channel[CH_SOURCE];
     return s ? s->gets(buffer, size) : -1;

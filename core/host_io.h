@@ -16,6 +16,8 @@ int io_print(asm_context& ctx, const char* text, int channel);
 // printf-style form of io_print, formatted through print_buffer.
 void io_vprintf(asm_context& ctx, int channel, const char* format, va_list args);
 __attribute__((format(printf, 3, 4))) void io_printf(asm_context& ctx, int channel, const char* format, ...);
+// The same as io_printf with "<prefix>%s", without reading a format.
+void io_print_prefixed(asm_context& ctx, int channel, const char* prefix, const char* text);
 // vsnprintf for the core's texts, quicker on the conversions they use (%s, %c, %ld,
 // %x and %lx with a zero-padded width); any other conversion goes to vsnprintf.
 int io_vformat(char* out, size_t size, const char* format, va_list args);

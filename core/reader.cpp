@@ -1,6 +1,7 @@
 // Source reader and tokenizer: significant lines in, tokens out.
 #include "reader.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -12,7 +13,7 @@ namespace tev {
 namespace {
 
 // POSIX-locale classes; bytes 0x80-0xFF belong to none.
-bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_alpha(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_xdigit(unsigned char c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
@@ -31,6 +32,16 @@ long parameter_number(const char* p) {
     }
     return negative ? -n : n;
 }
+
+enum : uint8_t { LC_TEXT, LC_SPACE, LC_STOP };
+
+// How the reader takes each byte of a line: the end of the line, a ';' and NUL stop it.
+constexpr auto kLineClass = [] {
+    std::array<uint8_t, 256> t {};
+    for (int c = 0; c < 256; ++c) t[c] = is_space(static_cast<unsigned char>(c)) ? LC_SPACE : LC_TEXT;
+    t['\n'] = t[';'] = t['\0'] = LC_STOP;
+    return t;
+}();
 
 void warn_truncated(asm_context& ctx, int32_t line_counter) {
     io_printf(ctx, CH_CONSOLE, "%s(%ld) : ", io_current_file(ctx), static_cast<long>(line_counter));
@@ -72,28 +83,38 @@ int substitute_arguments(asm_context& ctx) {
 int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pass, int expanding) {
     for (;;) {
         if (!expanding) ++line_counter;
-        long n = io_gets(ctx, ctx.line_buffer, LINE_SIZE);
+        // The line goes straight into listing_line; line_buffer is built from it below.
+        long n = io_gets(ctx, ctx.listing_line, LINE_SIZE);
         if (n < 0) return io_at_end(ctx, CH_SOURCE) ? ST_EOF : ST_READ_ERROR;
         if (n >= LINE_SIZE - 1) {
-            if (ctx.line_buffer[LINE_SIZE - 2] != '\n') io_skip_line(ctx, CH_SOURCE);
-            ctx.line_buffer[LINE_SIZE - 2] = '\n';
+            if (ctx.listing_line[LINE_SIZE - 2] != '\n') io_skip_line(ctx, CH_SOURCE);
+            ctx.listing_line[LINE_SIZE - 2] = '\n';
             if (pass == 2) warn_truncated(ctx, line_counter);
         }
-        std::memcpy(ctx.listing_line, ctx.line_buffer, LINE_SIZE);
         if (expanding) {
             int status = substitute_arguments(ctx);
             if (status == ST_MACRO_PARAM) return status;
             if (status == 55 && pass == 2) warn_truncated(ctx, line_counter);
         }
-        char* p = ctx.line_buffer;
-        char* end = p;
-        for (; *p && *p != '\n' && *p != ';'; ++p) {
-            if (is_space(static_cast<unsigned char>(*p))) *p = ' ';
-            else end = p + 1;
+        // The significant part: up to the line end or a ';', white space as spaces,
+        // without the trailing blanks.
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(ctx.listing_line);
+        char* out = ctx.line_buffer;
+        char* end = out;
+        for (;; ++p, ++out) {
+            const unsigned char c = *p;
+            const uint8_t cls = kLineClass[c];
+            if (cls == LC_STOP) break;
+            if (cls == LC_SPACE) {
+                *out = ' ';
+            } else {
+                *out = static_cast<char>(c);
+                end = out + 1;
+            }
         }
         *end = '\0';
         if (end == ctx.line_buffer) {
-            if (pass == 2 && listing_flag == 1) io_printf(ctx, CH_LIST, "         %s", ctx.listing_line);
+            if (pass == 2 && listing_flag == 1) io_print_prefixed(ctx, CH_LIST, "         ", ctx.listing_line);
             continue;
         }
         ctx.scan_pos = 0;

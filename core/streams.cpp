@@ -1,12 +1,15 @@
 // Byte streams behind the core's channels: files, the console, or memory.
 #include "streams.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "source_file.h"
 
 namespace tev {
 
@@ -46,8 +49,12 @@ std::unique_ptr<Stream> scratch_copy(std::FILE* from, file_id original) {
         std::fclose(copy);
         return nullptr;
     }
-    std::rewind(copy);
-    auto stream = std::make_unique<FileStream>(copy, true);
+    // Read like any source, through a buffer of fixed size.
+    const int fd = ::dup(fileno(copy));
+    std::fclose(copy);
+    if (fd < 0) return nullptr;
+    auto stream = std::make_unique<SourceFile>(fd);
+    stream->rewind();
     stream->set_identity(original);
     return stream;
 }
@@ -56,22 +63,35 @@ std::unique_ptr<Stream> scratch_copy(std::FILE* from, file_id original) {
 
 void Stream::print(const char* text) { write(text, std::strlen(text)); }
 
-FileStream::FileStream(std::FILE* f, bool owned) : file_(f), owned_(owned) {
+FileStream::FileStream(std::FILE* f, bool owned, bool buffered)
+    : file_(f), owned_(owned), output_(buffered ? new char[OUTPUT_BUFFER_SIZE] : nullptr) {
     struct stat st {};
     if (f && ::fstat(fileno(f), &st) == 0) id_ = id_of(st);
 }
 
 FileStream::~FileStream() {
+    if (file_) drain();
     if (owned_ && file_) std::fclose(file_);
     std::free(line_);
 }
 
-bool FileStream::flush() { return std::fflush(file_) == 0 && !std::ferror(file_); }
+void FileStream::drain() {
+    if (output_used_ == 0) return;
+    const size_t n = output_used_;
+    output_used_ = 0;
+    fwrite_unlocked(output_.get(), 1, n, file_);
+}
+
+bool FileStream::flush() {
+    drain();
+    return std::fflush(file_) == 0 && !std::ferror(file_);
+}
 
 file_id FileStream::identity() const { return id_; }
 
 bool FileStream::close() {
     if (!file_) return true;
+    drain();
     const bool written = !std::ferror(file_);
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
@@ -87,10 +107,21 @@ void FileStream::drop_pending() {
 
 void FileStream::write(const char* data, size_t n) {
     drop_pending();
-    std::fwrite(data, 1, n, file_);
+    if (!output_) {
+        std::fwrite(data, 1, n, file_);
+        return;
+    }
+    if (output_used_ + n > OUTPUT_BUFFER_SIZE) drain();
+    if (n >= OUTPUT_BUFFER_SIZE / 2) {
+        fwrite_unlocked(data, 1, n, file_);
+        return;
+    }
+    std::memcpy(output_.get() + output_used_, data, n);
+    output_used_ += n;
 }
 
 long FileStream::gets(char* buf, int size) {
+    drain();
     if (size <= 1) return -1;
     if (pending_from_ == pending_to_) {
         ssize_t got = ::getline(&line_, &line_capacity_, file_);
@@ -109,9 +140,13 @@ long FileStream::gets(char* buf, int size) {
     return static_cast<long>(n);
 }
 
-bool FileStream::at_end() { return pending_from_ == pending_to_ && std::feof(file_) != 0; }
+bool FileStream::at_end() {
+    drain();
+    return pending_from_ == pending_to_ && std::feof(file_) != 0;
+}
 
 int FileStream::skip_line() {
+    drain();
     if (pending_from_ != pending_to_) {
         // The pending text is the rest of one line: it ends at its line end or at the end of the file.
         const int last = line_[pending_to_ - 1] == '\n' ? '\n' : EOF;
@@ -126,11 +161,13 @@ int FileStream::skip_line() {
 }
 
 void FileStream::rewind() {
+    drain();
     pending_from_ = pending_to_ = 0;
     std::rewind(file_);
 }
 
 long FileStream::tell() {
+    drain();
     const long unread = pending_from_ == pending_to_
                             ? 0
                             : static_cast<long>(pending_to_ - pending_from_) + (pending_collapsed_ ? 1 : 0);
@@ -138,6 +175,7 @@ long FileStream::tell() {
 }
 
 int FileStream::seek(long offset, int origin) {
+    drain();
     if (origin == SEEK_CUR) offset -= std::ftell(file_) - tell();
     pending_from_ = pending_to_ = 0;
     return std::fseek(file_, offset, origin);
@@ -206,16 +244,21 @@ int MemoryStream::seek(long offset, int origin) {
 }
 
 std::unique_ptr<Stream> DiskFileSystem::open_read(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "r");
-    if (!f) return nullptr;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     // What was opened counts, not what the name showed a moment before.
     struct stat st {};
-    if (::fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         // A directory opens for reading on this system but cannot be read as a source.
-        std::fclose(f);
+        ::close(fd);
         return nullptr;
     }
-    if (S_ISREG(st.st_mode)) return std::make_unique<FileStream>(f, true);
+    if (S_ISREG(st.st_mode)) return std::make_unique<SourceFile>(fd);
+    std::FILE* f = ::fdopen(fd, "r");
+    if (!f) {
+        ::close(fd);
+        return nullptr;
+    }
     // Each pass reads the source from its start; a pipe or a terminal gives its text only once.
     std::unique_ptr<Stream> copy = scratch_copy(f, id_of(st));
     std::fclose(f);
@@ -233,7 +276,7 @@ std::unique_ptr<Stream> DiskFileSystem::create_temp() {
     // and nothing is left behind on any way out.
     std::FILE* f = std::tmpfile();
     if (!f) return nullptr;
-    return std::make_unique<FileStream>(f, true);
+    return std::make_unique<FileStream>(f, true, true);
 }
 
 void DiskFileSystem::remove(const std::string& name) {

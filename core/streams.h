@@ -80,10 +80,14 @@ protected:
 };
 
 // A stdio file. Owns the FILE unless told otherwise (the console streams).
+// A buffered stream gathers what is written and hands it on in large blocks;
+// the console streams stay unbuffered, so their lines interleave as printed.
 class FileStream : public Stream {
 public:
-    FileStream(std::FILE* f, bool owned);
+    FileStream(std::FILE* f, bool owned, bool buffered = false);
     ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
     void write(const char* data, size_t n) override;
     long gets(char* buf, int size) override;
     bool at_end() override;
@@ -99,12 +103,18 @@ public:
     // Closes the file now; false when a write or the close failed. Only for owned files.
     bool close();
 
+    static constexpr size_t OUTPUT_BUFFER_SIZE = 256 * 1024;
+
 private:
     // Drops what is left of a line read ahead, putting the file back at the logical position.
     void drop_pending();
+    // Hands the gathered bytes to the FILE; a failure shows in its error indicator.
+    void drain();
     std::FILE* file_;
     file_id id_;
     bool owned_;
+    std::unique_ptr<char[]> output_;  // null when unbuffered
+    size_t output_used_ = 0;
     // Lines are read whole; the part a caller had no room for waits here.
     char* line_ = nullptr;
     size_t line_capacity_ = 0;
