@@ -1,6 +1,8 @@
 // The device table and the checks that warn about what a device lacks.
 #include "devices.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -64,10 +66,37 @@ constexpr bool shared_codes_agree() {
 }
 static_assert(shared_codes_agree());
 
-const device_row* device_by_code(int16_t code) {
+constexpr int DEVICE_CODE_LIMIT = 32;
+
+// The first row of each device code, so that the device in force is found at once.
+constexpr auto kRowOfCode = [] {
+    std::array<int8_t, DEVICE_CODE_LIMIT> t {};
+    t.fill(-1);
+    for (int i = DEVICE_NAME_COUNT - 1; i >= 0; --i) t[kDevices[i].code] = static_cast<int8_t>(i);
+    return t;
+}();
+static_assert([] {
     for (const device_row& d : kDevices)
-        if (d.code == code) return &d;
-    return nullptr;
+        if (d.code <= 0 || d.code >= DEVICE_CODE_LIMIT || d.code == DEVICE_NONE) return false;
+    return true;
+}());
+
+const device_row* device_by_code(int16_t code) {
+    if (code < 0 || code >= DEVICE_CODE_LIMIT || kRowOfCode[code] < 0) return nullptr;
+    return &kDevices[kRowOfCode[code]];
+}
+
+// The checked group of each mnemonic row, found once rather than at every instruction.
+const checked_instruction* checked_of(const mnemonic_row& row) {
+    static const auto table = [] {
+        std::array<const checked_instruction*, MNEMONIC_COUNT> t {};
+        for (int i = 0; i < MNEMONIC_COUNT; ++i)
+            for (const checked_instruction& c : kCheckedInstructions)
+                if (c.table_code == kMnemonics[i].table_code) t[i] = &c;
+        return t;
+    }();
+    const ptrdiff_t i = &row - kMnemonics;
+    return i >= 0 && i < MNEMONIC_COUNT ? table[static_cast<size_t>(i)] : nullptr;
 }
 
 bool device_lacks(const asm_context& ctx, char group) {
@@ -86,12 +115,9 @@ void warn_not_supported(asm_context& ctx, const char* printed) {
 
 }  // namespace
 
-void device_check(asm_context& ctx, uint16_t table_code) {
-    for (const checked_instruction& c : kCheckedInstructions) {
-        if (c.table_code != table_code) continue;
-        if (device_lacks(ctx, c.group)) warn_not_supported(ctx, c.printed);
-        return;
-    }
+void device_check(asm_context& ctx, const mnemonic_row& row) {
+    const checked_instruction* c = checked_of(row);
+    if (c && device_lacks(ctx, c->group)) warn_not_supported(ctx, c->printed);
 }
 
 void device_check_pointer(asm_context& ctx, bool store, const char* form) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "context.h"
+#include "instructions.h"
 #include "token.h"
 
 namespace tev {
@@ -32,8 +33,8 @@ struct checked_instruction {
 constexpr int CHECKED_INSTRUCTION_COUNT = 23;
 extern const checked_instruction kCheckedInstructions[CHECKED_INSTRUCTION_COUNT];
 
-// Warns when the device in force lacks the group of a table code.
-void device_check(asm_context& ctx, uint16_t table_code);
+// Warns when the device in force lacks the group of an instruction.
+void device_check(asm_context& ctx, const mnemonic_row& row);
 // Pointer forms of ld/st ("X", "X+", "-X", "Y", ... as written).
 void device_check_pointer(asm_context& ctx, bool store, const char* form);
 // Operand forms of lpm/elpm ("Z" or "Z+").

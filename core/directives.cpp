@@ -168,8 +168,8 @@ Outcome dir_def(asm_context& ctx, statement& st) {
     if (ctx.pass == 1) return next_line();
     token& tok = st.arg_token;
     if (tok.kind != TK_IDENT) return report(ctx, 12);
-    symbol* reg = ctx.symbols.sym_lookup(tok.text, SYM_REGISTER);
-    if (!reg) reg = ctx.symbols.sym_insert_new(tok.text, SYM_REGISTER, 0, 1);
+    symbol* reg = ctx.symbols.sym_lookup(tok.text, SYM_REGISTER, tok.hash);
+    if (!reg) reg = ctx.symbols.sym_insert_new(tok.text, SYM_REGISTER, 0, 1, tok.hash);
     if (!reg) return report(ctx, ST_DUPLICATE);
     if (scan_token(ctx, tok) != TK_ASSIGN) return report(ctx, 10);
     scan_token(ctx, tok);
@@ -197,9 +197,9 @@ Outcome assign(asm_context& ctx, statement& st, symbol& s) {
 Outcome dir_set(asm_context& ctx, statement& st) {
     token& tok = st.arg_token;
     if (tok.kind != TK_IDENT) return report(ctx, 12);
-    symbol* s = ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE);
+    symbol* s = ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE, tok.hash);
     if (!s) {
-        s = ctx.symbols.sym_insert_new(tok.text, SYM_VARIABLE, SV_SET, 1);
+        s = ctx.symbols.sym_insert_new(tok.text, SYM_VARIABLE, SV_SET, 1, tok.hash);
         if (!s) return report(ctx, ST_DUPLICATE);
         s->value = 0;
     } else if (s->info == SV_EQU || s->info == SV_EQU_TWICE || s->info == SV_EQU_TWICE_SEEN) {
@@ -215,11 +215,11 @@ Outcome dir_set(asm_context& ctx, statement& st) {
 Outcome dir_equ(asm_context& ctx, statement& st) {
     token& tok = st.arg_token;
     if (tok.kind != TK_IDENT) return report(ctx, 12);
-    if (symbol* s = ctx.symbols.sym_insert_new(tok.text, SYM_VARIABLE, SV_EQU, 1)) {
+    if (symbol* s = ctx.symbols.sym_insert_new(tok.text, SYM_VARIABLE, SV_EQU, 1, tok.hash)) {
         s->value = 0;
         return assign(ctx, st, *s);
     }
-    symbol* s = ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE);
+    symbol* s = ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE, tok.hash);
     if (!s) return report(ctx, ST_DUPLICATE);  // no room for the entry
     if (ctx.pass == 1) {
         if (s->info == SV_EQU) s->info = SV_EQU_TWICE;

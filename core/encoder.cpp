@@ -100,7 +100,7 @@ struct Encoder {
 
     symbol* register_symbol() {
         if (tok.kind != TK_IDENT) return nullptr;
-        return ctx.symbols.sym_lookup(tok.text, SYM_REGISTER);
+        return ctx.symbols.sym_lookup(tok.text, SYM_REGISTER, tok.hash);
     }
 
     int op_reg(Step mode) {
@@ -283,8 +283,10 @@ struct Encoder {
         int n = std::snprintf(qualified, sizeof qualified, "%s.%s", ctx.macro_name.c_str(), tok.text);
         // A qualified name longer than any name can be is never a macro label.
         if (n < 0 || n > NAME_MAX_LENGTH) return false;
-        if (!ctx.symbols.sym_lookup(qualified, SYM_VARIABLE)) return false;
+        const uint32_t hash = sym_name_hash(qualified);
+        if (!ctx.symbols.sym_lookup(qualified, SYM_VARIABLE, hash)) return false;
         std::memcpy(tok.text, qualified, static_cast<size_t>(n) + 1);
+        tok.hash = hash;
         return true;
     }
 
@@ -371,12 +373,17 @@ int instr_encode(asm_context& ctx, const char* mnemonic, token& tok, int16_t in_
                  int32_t macro_start_address, int16_t wrap_jumps) {
     symbol* s = ctx.symbols.sym_lookup(mnemonic, SYM_MNEMONIC);
     if (!s) return 20;
-    const uint16_t code = static_cast<uint16_t>(s->info);
-    const mnemonic_row* row = mnemonic_by_code(code);
+    return instr_encode_symbol(ctx, *s, tok, in_macro, macro_start_address, wrap_jumps);
+}
+
+int instr_encode_symbol(asm_context& ctx, const symbol& mnemonic, token& tok, int16_t in_macro,
+                        int32_t macro_start_address, int16_t wrap_jumps) {
+    const uint16_t code = static_cast<uint16_t>(mnemonic.info);
+    const mnemonic_row* row = mnemonic.row;
     if (!row) return 20;
     ctx.instr_word = code;
     ctx.instr_two_words = 0;
-    device_check(ctx, code);
+    device_check(ctx, *row);
 
     Encoder e{ctx, tok, *row, in_macro, macro_start_address, wrap_jumps, ctx.instr_word};
     // Aliases and the operand forms start from a base of their own.

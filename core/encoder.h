@@ -13,5 +13,8 @@ namespace tev {
 // the last operand. Returns 7 or the message to report.
 int instr_encode(asm_context& ctx, const char* mnemonic, token& tok, int16_t in_macro,
                  int32_t macro_start_address, int16_t wrap_jumps);
+// The same for a mnemonic already looked up.
+int instr_encode_symbol(asm_context& ctx, const symbol& mnemonic, token& tok, int16_t in_macro,
+                        int32_t macro_start_address, int16_t wrap_jumps);
 
 }  // namespace tev

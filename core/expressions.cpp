@@ -184,12 +184,13 @@ struct Evaluator {
         }
         case TK_IDENT: {
             char name[NAME_LOOKUP_LENGTH + 1];
+            const uint32_t hash = tok.hash;
             bool too_long = std::strlen(tok.text) > NAME_LOOKUP_LENGTH;
             std::strncpy(name, tok.text, NAME_LOOKUP_LENGTH);
             name[NAME_LOOKUP_LENGTH] = '\0';
             scan_token(ctx, tok);
             if (tok.kind == TK_LPAREN) {
-                symbol* fn = too_long ? nullptr : ctx.symbols.sym_lookup(name, SYM_FUNCTION);
+                symbol* fn = too_long ? nullptr : ctx.symbols.sym_lookup(name, SYM_FUNCTION, hash);
                 if (!fn) return 43;
                 int args = 0;
                 do {
@@ -205,7 +206,7 @@ struct Evaluator {
                 done = true;
                 return ST_OK;
             }
-            symbol* var = too_long ? nullptr : ctx.symbols.sym_lookup(name, SYM_VARIABLE);
+            symbol* var = too_long ? nullptr : ctx.symbols.sym_lookup(name, SYM_VARIABLE, hash);
             if (!var) return 44;
             if (value_top >= VALUE_STACK_SIZE - 1) return 27;
             if (var->info == SV_PC) var->value = ctx.cseg_counter;

@@ -180,7 +180,9 @@ int instr_table_init(asm_context& ctx) {
     for (int i = 0; i < MNEMONIC_COUNT; ++i) {
         if (i == PC_POSITION && !t.sym_insert_new("pc", SYM_VARIABLE, SV_PC, 0)) return ST_DUPLICATE;
         const mnemonic_row& m = kMnemonics[i];
-        if (!t.sym_insert_new(m.name, SYM_MNEMONIC, static_cast<int16_t>(m.table_code), 0)) return ST_DUPLICATE;
+        symbol* s = t.sym_insert_new(m.name, SYM_MNEMONIC, static_cast<int16_t>(m.table_code), 0);
+        if (!s) return ST_DUPLICATE;
+        s->row = &m;
     }
     for (int n = 0; n < REGISTER_COUNT; ++n)
         if (!t.sym_insert_new(kRegisterNames[n], SYM_REGISTER, n, 1)) return ST_DUPLICATE;

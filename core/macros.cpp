@@ -30,7 +30,7 @@ void append_argument(char* argument, const token& tok) {
 
 bool is_body_end(asm_context& ctx, const token& tok) {
     if (tok.kind != TK_DIRECTIVE) return false;
-    symbol* d = ctx.symbols.sym_lookup(tok.text, SYM_DIRECTIVE);
+    symbol* d = ctx.symbols.sym_lookup(tok.text, SYM_DIRECTIVE, tok.hash);
     return d && d->info == DIR_ENDM;
 }
 
@@ -41,12 +41,12 @@ Outcome macro_define(asm_context& ctx, statement& st) {
     token& name = st.arg_token;
     if (name.kind == TK_END) return fatal(51);
     if (name.kind != TK_IDENT) return fatal(52);
-    if (ctx.symbols.sym_lookup(name.text, SYM_MNEMONIC)) return fatal(ST_DUPLICATE);
+    if (ctx.symbols.sym_lookup(name.text, SYM_MNEMONIC, name.hash)) return fatal(ST_DUPLICATE);
 
     symbol* macro = nullptr;
     if (pass == 1) {
-        if (ctx.symbols.sym_lookup(name.text, SYM_MACRO)) return fatal(ST_DUPLICATE);
-        macro = ctx.symbols.sym_set(name.text, SYM_MACRO, 0, 1);
+        if (ctx.symbols.sym_lookup(name.text, SYM_MACRO, name.hash)) return fatal(ST_DUPLICATE);
+        macro = ctx.symbols.sym_set(name.text, SYM_MACRO, 0, 1, name.hash);
         // No room for the macro: the run ends, its calls could not be sized.
         if (!macro) return fatal(4);
         macro->value = 0;
@@ -85,15 +85,15 @@ Outcome macro_define(asm_context& ctx, statement& st) {
                 scan_token(ctx, arg);
             }
             if (stmt.kind == TK_IDENT && arg.kind != TK_COLON) {
-                if (ctx.symbols.sym_lookup(stmt.text, SYM_MNEMONIC)) words += mnemonic_words(stmt.text);
+                if (symbol* m = ctx.symbols.sym_lookup(stmt.text, SYM_MNEMONIC, stmt.hash)) words += m->row->words;
                 else asm_report_error(ctx, *ctx.error_count, 1, 20);
             }
             io_print(ctx, ctx.listing_line, CH_MACROS);
         }
         list_line(ctx, "          %s", ctx.listing_line);
-        if (stmt.kind == TK_DIRECTIVE && !ctx.symbols.sym_lookup(stmt.text, SYM_DIRECTIVE)) return fatal(20);
+        if (stmt.kind == TK_DIRECTIVE && !ctx.symbols.sym_lookup(stmt.text, SYM_DIRECTIVE, stmt.hash)) return fatal(20);
         if (pass == 2 && stmt.kind == TK_IDENT && arg.kind != TK_COLON &&
-            ctx.symbols.sym_lookup(stmt.text, SYM_MACRO))
+            ctx.symbols.sym_lookup(stmt.text, SYM_MACRO, stmt.hash))
             return fatal(59);
         if (is_body_end(ctx, stmt)) break;
     }

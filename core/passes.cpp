@@ -37,7 +37,7 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
     st.label = nullptr;
     if (st.stmt_token.kind != TK_IDENT || st.arg_token.kind != TK_COLON) return ST_OK;
 
-    symbol* label = ctx.symbols.sym_insert_new(st.stmt_token.text, SYM_VARIABLE, SV_LABEL, 1);
+    symbol* label = ctx.symbols.sym_insert_new(st.stmt_token.text, SYM_VARIABLE, SV_LABEL, 1, st.stmt_token.hash);
     if (label) {
         label->value = location;
     } else if (pass == 1) {
@@ -66,7 +66,10 @@ static Outcome skip_operands(asm_context& ctx, statement& st) {
 
 static Outcome instruction(asm_context& ctx, statement& st) {
     const char* name = st.stmt_token.text;
-    symbol* macro = ctx.symbols.sym_lookup(name, SYM_MACRO);
+    // A macro never bears a mnemonic's name (its definition refuses one), so a
+    // mnemonic needs no macro lookup.
+    symbol* mnemonic = ctx.symbols.sym_lookup(name, SYM_MNEMONIC, st.stmt_token.hash);
+    symbol* macro = mnemonic ? nullptr : ctx.symbols.sym_lookup(name, SYM_MACRO, st.stmt_token.hash);
     if (ctx.pass == 1) {
         // A macro call ends its line; an instruction is sized and the line goes on, so
         // labels after a backslash line agree with the words pass 2 emits.
@@ -74,11 +77,11 @@ static Outcome instruction(asm_context& ctx, statement& st) {
             advance(ctx.counter(), static_cast<uint32_t>(macro->value));
             return next_line();
         }
-        if (!ctx.symbols.sym_lookup(name, SYM_MNEMONIC)) {
+        if (!mnemonic) {
             asm_report_error(ctx, *ctx.error_count, 1, 20);
             return next_line();
         }
-        advance(ctx.counter(), mnemonic_words(name));
+        advance(ctx.counter(), mnemonic->row->words);
         return skip_operands(ctx, st);
     }
     if (ctx.current_segment != Segment::Code) {
@@ -97,15 +100,17 @@ static Outcome instruction(asm_context& ctx, statement& st) {
     }
 
     const int32_t address = ctx.cseg_counter;
-    int status = instr_encode(ctx, name, st.arg_token, ctx.in_macro, ctx.macro_start_address, ctx.wrap_jumps);
+    int status = mnemonic ? instr_encode_symbol(ctx, *mnemonic, st.arg_token, ctx.in_macro, ctx.macro_start_address,
+                                                ctx.wrap_jumps)
+                          : 20;
     if (status != ST_OK) {
         // Failed instructions are listed whatever the switch says.
         io_printf(ctx, CH_LIST, "%06lx       %s", hex_address(address), ctx.listing_line);
         Outcome o = report(ctx, status);
         if (o.flow == Flow::Fatal) return o;
-        if (!ctx.symbols.sym_lookup(name, SYM_MNEMONIC)) return next_line();
+        if (!mnemonic) return next_line();
         // Pass 1 sized the statements after this one too: they still go out at their addresses.
-        advance(ctx.cseg_counter, mnemonic_words(name));
+        advance(ctx.cseg_counter, mnemonic->row->words);
         return skip_operands(ctx, st);
     }
     if (ctx.instr_two_words)
@@ -125,7 +130,7 @@ static Outcome instruction(asm_context& ctx, statement& st) {
 }
 
 static Outcome directive(asm_context& ctx, statement& st) {
-    symbol* d = ctx.symbols.sym_lookup(st.stmt_token.text, SYM_DIRECTIVE);
+    symbol* d = ctx.symbols.sym_lookup(st.stmt_token.text, SYM_DIRECTIVE, st.stmt_token.hash);
     if (!d) {
         list_line(ctx, "           %s", ctx.listing_line);
         return report(ctx, 21);

@@ -7,6 +7,7 @@
 
 #include "diagnostics.h"
 #include "host_io.h"
+#include "symbols.h"
 
 namespace tev {
 
@@ -14,11 +15,11 @@ namespace {
 
 // POSIX-locale classes; bytes 0x80-0xFF belong to none.
 constexpr bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_alpha(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_xdigit(unsigned char c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-bool is_name_char(unsigned char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
-char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c); }
+constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_alpha(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_xdigit(unsigned char c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+constexpr bool is_name_char(unsigned char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
+constexpr char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c); }
 
 // The number written after an '@', read like atol: blanks, sign, digits.
 long parameter_number(const char* p) {
@@ -196,16 +197,75 @@ struct Punctuation {
     int16_t kind;
 };
 
-// Longer forms first, so that '<<' wins over '<'.
+// Grouped by first character, longer forms first, so that '<<' wins over '<'.
 constexpr Punctuation kPunctuation[] = {
-    {'&', '&', TK_ANDAND}, {'|', '|', TK_OROR}, {'=', '=', TK_EQEQ}, {'!', '=', TK_NE},
-    {'>', '=', TK_GE},     {'>', '>', TK_SHR},  {'<', '=', TK_LE},   {'<', '<', TK_SHL},
-    {',', 0, TK_COMMA},    {'-', 0, TK_MINUS},  {'+', 0, TK_PLUS},   {'*', 0, TK_STAR},
-    {'/', 0, TK_SLASH},    {'!', 0, TK_NOT},    {'~', 0, TK_TILDE},  {'&', 0, TK_AMP},
-    {'|', 0, TK_BAR},      {'^', 0, TK_CARET},  {'>', 0, TK_GT},     {'<', 0, TK_LT},
-    {'(', 0, TK_LPAREN},   {')', 0, TK_RPAREN}, {'=', 0, TK_ASSIGN}, {':', 0, TK_COLON},
+    {'&', '&', TK_ANDAND}, {'&', 0, TK_AMP},       {'|', '|', TK_OROR},  {'|', 0, TK_BAR},
+    {'=', '=', TK_EQEQ},   {'=', 0, TK_ASSIGN},    {'!', '=', TK_NE},    {'!', 0, TK_NOT},
+    {'>', '=', TK_GE},     {'>', '>', TK_SHR},     {'>', 0, TK_GT},      {'<', '=', TK_LE},
+    {'<', '<', TK_SHL},    {'<', 0, TK_LT},        {',', 0, TK_COMMA},   {'-', 0, TK_MINUS},
+    {'+', 0, TK_PLUS},     {'*', 0, TK_STAR},      {'/', 0, TK_SLASH},   {'~', 0, TK_TILDE},
+    {'^', 0, TK_CARET},    {'(', 0, TK_LPAREN},    {')', 0, TK_RPAREN},  {':', 0, TK_COLON},
     {'#', 0, TK_HASH},     {'\\', 0, TK_BACKSLASH},
 };
+constexpr int PUNCTUATION_COUNT = sizeof kPunctuation / sizeof kPunctuation[0];
+
+// How a token starts, by its first character.
+enum : uint8_t { SC_OTHER, SC_END, SC_NUMBER, SC_NAME, SC_DOT, SC_QUOTE, SC_STRING, SC_PUNCTUATION };
+
+struct start_class {
+    uint8_t cls;
+    int8_t punctuation;  // SC_PUNCTUATION: the first row of the character's group
+};
+
+constexpr auto kStart = [] {
+    std::array<start_class, 256> t {};
+    for (int c = 0; c < 256; ++c) {
+        const auto u = static_cast<unsigned char>(c);
+        t[c].cls = is_digit(u) || c == '$' ? SC_NUMBER : is_alpha(u) || c == '_' ? SC_NAME : SC_OTHER;
+    }
+    t['\0'].cls = SC_END;
+    t['.'].cls = SC_DOT;
+    t['\''].cls = SC_QUOTE;
+    t['"'].cls = t['`'].cls = SC_STRING;
+    for (int i = PUNCTUATION_COUNT - 1; i >= 0; --i) {
+        auto& e = t[static_cast<unsigned char>(kPunctuation[i].first)];
+        e.cls = SC_PUNCTUATION;
+        e.punctuation = static_cast<int8_t>(i);
+    }
+    return t;
+}();
+
+static_assert([] {
+    // Each character's rows are together, so a group is read from its first row on.
+    for (int i = 0; i < PUNCTUATION_COUNT; ++i)
+        for (int j = i + 2; j < PUNCTUATION_COUNT; ++j)
+            if (kPunctuation[i].first == kPunctuation[j].first && kPunctuation[j - 1].first != kPunctuation[i].first)
+                return false;
+    return true;
+}());
+
+constexpr auto kNameChar = [] {
+    std::array<bool, 256> t {};
+    for (int c = 0; c < 256; ++c) t[c] = is_name_char(static_cast<unsigned char>(c));
+    return t;
+}();
+
+// Scans a name from s[p] on: lower case into the text, cut to NAME_MAX_LENGTH, hashed as stored.
+int scan_name(token& tok, const char* s, int p) {
+    uint32_t hash = NAME_HASH_SEED;
+    int n = 0;
+    do {
+        if (n < NAME_MAX_LENGTH) {
+            const char c = lower(static_cast<unsigned char>(s[p]));
+            tok.text[n++] = c;
+            hash = name_hash_step(hash, static_cast<unsigned char>(c));
+        }
+        ++p;
+    } while (kNameChar[static_cast<unsigned char>(s[p])]);
+    tok.text[n] = '\0';
+    tok.hash = hash;
+    return p;
+}
 
 }  // namespace
 
@@ -213,29 +273,28 @@ int16_t scan_token(asm_context& ctx, token& tok) {
     const char* s = ctx.line_buffer;
     int p = ctx.scan_pos;
     while (s[p] == ' ') ++p;
-    unsigned char c = static_cast<unsigned char>(s[p]);
+    const unsigned char c = static_cast<unsigned char>(s[p]);
+    const start_class start = kStart[c];
 
-    if (c == '\0') {
+    switch (start.cls) {
+    case SC_END:
         ctx.scan_pos = p;
         tok.text[0] = '\0';
         return finish(tok, TK_END);
-    }
-    if (is_digit(c) || c == '$') return scan_number(ctx, tok, p);
-    if (is_alpha(c) || c == '_' || (c == '.' && is_alpha(static_cast<unsigned char>(s[p + 1])))) {
-        int from = p++;
-        while (is_name_char(static_cast<unsigned char>(s[p]))) ++p;
-        int n = std::min(p - from, NAME_MAX_LENGTH);
-        for (int i = 0; i < n; ++i) tok.text[i] = lower(static_cast<unsigned char>(s[from + i]));
-        tok.text[n] = '\0';
-        ctx.scan_pos = p;
-        return finish(tok, c == '.' ? TK_DIRECTIVE : TK_IDENT);
-    }
-    if (c == '.') {
+    case SC_NUMBER:
+        return scan_number(ctx, tok, p);
+    case SC_NAME:
+        ctx.scan_pos = scan_name(tok, s, p);
+        return finish(tok, TK_IDENT);
+    case SC_DOT:
+        if (is_alpha(static_cast<unsigned char>(s[p + 1]))) {
+            ctx.scan_pos = scan_name(tok, s, p);
+            return finish(tok, TK_DIRECTIVE);
+        }
         ctx.scan_pos = p + 1;
         set_text(tok, s, p, p + 1);
         return finish(tok, is_digit(static_cast<unsigned char>(s[p + 1])) ? TK_BADNUM : TK_OTHER);
-    }
-    if (c == '\'') {
+    case SC_QUOTE: {
         // Always three characters, but never past the end of the line.
         int n = 1;
         while (n < 3 && s[p + n]) ++n;
@@ -244,20 +303,26 @@ int16_t scan_token(asm_context& ctx, token& tok) {
         tok.value = static_cast<int32_t>(static_cast<signed char>(s[p + 1]));
         return finish(tok, n == 3 && s[p + 2] == '\'' ? TK_NUMBER : TK_OTHER);
     }
-    if (c == '"' || c == '`') {
+    case SC_STRING: {
         int from = ++p;
         while (s[p] && static_cast<unsigned char>(s[p]) != c) ++p;
         set_text(tok, s, from, p);
         ctx.scan_pos = s[p] ? p + 1 : p;
         return finish(tok, TK_STRING);
     }
-    for (const Punctuation& row : kPunctuation) {
-        if (row.first != static_cast<char>(c)) continue;
-        if (row.second && s[p + 1] != row.second) continue;
-        int len = row.second ? 2 : 1;
-        set_text(tok, s, p, p + len);
-        ctx.scan_pos = p + len;
-        return finish(tok, row.kind);
+    case SC_PUNCTUATION:
+        for (int i = start.punctuation; i < PUNCTUATION_COUNT && kPunctuation[i].first == static_cast<char>(c); ++i) {
+            const Punctuation& row = kPunctuation[i];
+            if (row.second && s[p + 1] != row.second) continue;
+            tok.text[0] = static_cast<char>(c);
+            tok.text[1] = row.second;
+            tok.text[2] = '\0';
+            ctx.scan_pos = p + (row.second ? 2 : 1);
+            return finish(tok, row.kind);
+        }
+        break;
+    default:
+        break;
     }
     set_text(tok, s, p, p + 1);
     ctx.scan_pos = p + 1;

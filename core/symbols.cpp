@@ -13,20 +13,23 @@ int sym_hash(const char* name) {
     return static_cast<int>(sum % 97);
 }
 
-namespace {
-
-uint32_t key_hash(const char* name, int kind) {
-    uint32_t h = 2166136261u ^ static_cast<uint32_t>(kind);
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = (h ^ *p) * 16777619u;
+uint32_t sym_name_hash(const char* name) {
+    uint32_t h = NAME_HASH_SEED;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = name_hash_step(h, *p);
     return h;
 }
 
+namespace {
+
+// A name filed under several kinds gets a slot hash per kind.
+uint32_t key_hash(uint32_t name_hash, int kind) { return name_hash ^ (static_cast<uint32_t>(kind) * 0x9E3779B9u); }
+
 }  // namespace
 
-size_t symbol_table::find(const char* name, int kind, uint32_t hash) const {
-    const size_t mask = slots_.size() - 1;
+size_t symbol_table::find(const part& p, const char* name, int kind, uint32_t hash) const {
+    const size_t mask = p.slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const slot& s = slots_[i];
+        const slot& s = p.slots[i];
         if (s.record == 0) return i;
         if (s.hash != hash) continue;
         const symbol& r = records_[s.record - 1];
@@ -34,29 +37,32 @@ size_t symbol_table::find(const char* name, int kind, uint32_t hash) const {
     }
 }
 
-void symbol_table::grow() {
-    std::vector<slot> old(std::max<size_t>(slots_.size() * 2, 1024), slot {0, 0});
-    old.swap(slots_);
-    const size_t mask = slots_.size() - 1;
+void symbol_table::grow(part& p) {
+    std::vector<slot> old(std::max<size_t>(p.slots.size() * 2, 512), slot {0, 0});
+    old.swap(p.slots);
+    const size_t mask = p.slots.size() - 1;
     for (const slot& s : old) {
         if (s.record == 0) continue;
         size_t i = s.hash & mask;
-        while (slots_[i].record != 0) i = (i + 1) & mask;
-        slots_[i] = s;
+        while (p.slots[i].record != 0) i = (i + 1) & mask;
+        p.slots[i] = s;
     }
 }
 
-symbol* symbol_table::sym_lookup(const char* name, int kind) {
-    if (kind < 0 || kind >= SYM_KIND_LIMIT || slots_.empty()) return nullptr;
-    const slot& s = slots_[find(name, kind, key_hash(name, kind))];
+symbol* symbol_table::sym_lookup(const char* name, int kind, uint32_t hash) {
+    if (kind < 0 || kind >= SYM_KIND_LIMIT) return nullptr;
+    const part& p = part_of(kind);
+    if (p.slots.empty()) return nullptr;
+    const slot& s = p.slots[find(p, name, kind, key_hash(hash, kind))];
     return s.record ? &records_[s.record - 1] : nullptr;
 }
 
-symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_name) {
+symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_name, uint32_t name_hash) {
     if (kind < 0 || kind >= SYM_KIND_LIMIT) return nullptr;
     if (limit && records_.size() >= limit) return nullptr;
     try {
-        if ((records_.size() + 1) * 2 > slots_.size()) grow();
+        part& p = part_of(kind);
+        if ((p.used + 1) * 2 > p.slots.size()) grow(p);
         symbol& s = records_.emplace_back();
         s.kind = static_cast<int16_t>(kind);
         s.info = info;
@@ -69,8 +75,9 @@ symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_
         }
         // A second entry of the same name and kind (only sym_create makes one)
         // takes the slot over, as the newest entry is the one lookups find.
-        const uint32_t hash = key_hash(s.name, kind);
-        slot& at = slots_[find(s.name, kind, hash)];
+        const uint32_t hash = key_hash(name_hash, kind);
+        slot& at = p.slots[find(p, s.name, kind, hash)];
+        if (at.record == 0) ++p.used;
         at = slot {hash, static_cast<uint32_t>(records_.size())};
         return &s;
     } catch (const std::bad_alloc&) {
@@ -78,21 +85,24 @@ symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_
     }
 }
 
-symbol* symbol_table::sym_insert_new(const char* name, int kind, int info, int owns_name) {
-    if (sym_lookup(name, kind)) return nullptr;
-    return sym_create(name, kind, info, owns_name);
+symbol* symbol_table::sym_insert_new(const char* name, int kind, int info, int owns_name, uint32_t hash) {
+    if (sym_lookup(name, kind, hash)) return nullptr;
+    return sym_create(name, kind, info, owns_name, hash);
 }
 
-symbol* symbol_table::sym_set(const char* name, int kind, int info, int owns_name) {
-    if (symbol* s = sym_lookup(name, kind)) {
+symbol* symbol_table::sym_set(const char* name, int kind, int info, int owns_name, uint32_t hash) {
+    if (symbol* s = sym_lookup(name, kind, hash)) {
         s->info = info;
         return s;
     }
-    return sym_create(name, kind, info, owns_name);
+    return sym_create(name, kind, info, owns_name, hash);
 }
 
 void symbol_table::sym_clear() {
-    slots_.clear();
+    for (part& p : parts_) {
+        p.slots.clear();
+        p.used = 0;
+    }
     records_.clear();
 }
 

@@ -21,6 +21,8 @@ enum : int16_t {
 // Sub-kinds of SYM_VARIABLE, kept in `info`.
 enum : int16_t { SV_SET = 0, SV_EQU = 1, SV_EQU_TWICE = 2, SV_EQU_TWICE_SEEN = 3, SV_LABEL = 4, SV_PC = 20 };
 
+struct mnemonic_row;
+
 struct symbol {
     // Wide enough for a macro body position anywhere in the body file.
     int32_t info = 0;
@@ -29,17 +31,36 @@ struct symbol {
     int32_t value = 0;
     int16_t kind = 0;
     std::string name_copy;
+    // SYM_MNEMONIC: the instruction's row, so no lookup by code is needed.
+    const mnemonic_row* row = nullptr;
 };
 
 // Bucket of a name as the table's hash defines it (sum of the codes modulo 97).
 int sym_hash(const char* name);
 
+// The hash the table files a name under; the tokenizer computes it while it
+// scans a name, so a lookup with a token's hash does not read the name twice.
+constexpr uint32_t NAME_HASH_SEED = 2166136261u;
+constexpr uint32_t name_hash_step(uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
+uint32_t sym_name_hash(const char* name);
+
 class symbol_table {
 public:
-    symbol* sym_lookup(const char* name, int kind);
-    symbol* sym_insert_new(const char* name, int kind, int info, int owns_name);
-    symbol* sym_set(const char* name, int kind, int info, int owns_name);
-    symbol* sym_create(const char* name, int kind, int info, int owns_name);
+    symbol* sym_lookup(const char* name, int kind) { return sym_lookup(name, kind, sym_name_hash(name)); }
+    // `hash` must be sym_name_hash(name).
+    symbol* sym_lookup(const char* name, int kind, uint32_t hash);
+    symbol* sym_insert_new(const char* name, int kind, int info, int owns_name) {
+        return sym_insert_new(name, kind, info, owns_name, sym_name_hash(name));
+    }
+    symbol* sym_insert_new(const char* name, int kind, int info, int owns_name, uint32_t hash);
+    symbol* sym_set(const char* name, int kind, int info, int owns_name) {
+        return sym_set(name, kind, info, owns_name, sym_name_hash(name));
+    }
+    symbol* sym_set(const char* name, int kind, int info, int owns_name, uint32_t hash);
+    symbol* sym_create(const char* name, int kind, int info, int owns_name) {
+        return sym_create(name, kind, info, owns_name, sym_name_hash(name));
+    }
+    symbol* sym_create(const char* name, int kind, int info, int owns_name, uint32_t hash);
     void sym_clear();
     size_t size() const { return records_.size(); }
 
@@ -54,11 +75,18 @@ private:
         uint32_t hash;
         uint32_t record;
     };
-    size_t find(const char* name, int kind, uint32_t hash) const;
-    void grow();
+    // Values (labels, constants, variables) are filed apart from the vocabulary,
+    // so that the names every line looks up stay in a small table of their own.
+    struct part {
+        std::vector<slot> slots;
+        size_t used = 0;
+    };
+    part& part_of(int kind) { return parts_[kind == SYM_VARIABLE ? 1 : 0]; }
+    size_t find(const part& p, const char* name, int kind, uint32_t hash) const;
+    void grow(part& p);
 
     std::deque<symbol> records_;
-    std::vector<slot> slots_;
+    part parts_[2];
 };
 
 }  // namespace tev

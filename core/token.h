@@ -51,6 +51,8 @@ struct token {
     char text[TOKEN_TEXT_SIZE] = {};
     int32_t value = 0;
     int16_t kind = TK_END;
+    // TK_IDENT and TK_DIRECTIVE: sym_name_hash(text), taken while the name was scanned.
+    uint32_t hash = 0;
 };
 
 }  // namespace tev
