@@ -31,10 +31,18 @@ int io_vformat(char* out, size_t size, const char* format, va_list args) {
     auto put_digits = [&](unsigned long v, unsigned base, int width) {
         char digits[24];
         int k = 0;
-        do {
-            digits[k++] = "0123456789abcdef"[v % base];
-            v /= base;
-        } while (v);
+        // Shifts for hexadecimal: every listing line has several such numbers.
+        if (base == 16) {
+            do {
+                digits[k++] = "0123456789abcdef"[v & 0xF];
+                v >>= 4;
+            } while (v);
+        } else {
+            do {
+                digits[k++] = static_cast<char>('0' + v % 10);
+                v /= 10;
+            } while (v);
+        }
         for (int i = k; i < width; ++i) put('0');
         while (k) put(digits[--k]);
     };

@@ -12,11 +12,29 @@ constexpr int RECORD_BYTES = 16;
 // Byte addresses an extended segment address record can reach.
 constexpr uint32_t SEGMENT_REACH = 0x100000;
 
-void put_hex_byte(std::string& line, unsigned value) {
+// Upper-case hexadecimal digits of one byte, at o; returns the position behind them.
+char* put_hex_byte(char* o, unsigned value) {
     static const char digits[] = "0123456789ABCDEF";
-    line += digits[(value >> 4) & 0xF];
-    line += digits[value & 0xF];
+    o[0] = digits[(value >> 4) & 0xF];
+    o[1] = digits[value & 0xF];
+    return o + 2;
 }
+
+// Lower-case hexadecimal of v in at least `width` digits, as "%0*lx" prints it.
+char* put_hex_lower(char* o, uint32_t v, int width) {
+    char digits[8];
+    int k = 0;
+    do {
+        digits[k++] = "0123456789abcdef"[v & 0xF];
+        v >>= 4;
+    } while (v);
+    for (int i = k; i < width; ++i) *o++ = '0';
+    while (k) *o++ = digits[--k];
+    return o;
+}
+
+// Room for the longest record: a header with a 252-byte name.
+constexpr size_t RECORD_TEXT_SIZE = 2 + 2 + 4 + 2 * 252 + 2 + 1;
 
 void reset(record_writer& r) {
     r.count = 0;
@@ -30,40 +48,46 @@ void srec_flush(Stream* out, record_writer& r) {
     const bool wide = r.start > 0xFFFF;
     const unsigned address_bytes = wide ? 3 : 2;
     const unsigned count = static_cast<unsigned>(r.count) + address_bytes + 1;
-    std::string line = wide ? "S2" : "S1";
+    char line[RECORD_TEXT_SIZE];
+    char* o = line;
+    *o++ = 'S';
+    *o++ = wide ? '2' : '1';
     unsigned sum = count;
-    put_hex_byte(line, count);
+    o = put_hex_byte(o, count);
     for (int shift = static_cast<int>(address_bytes - 1) * 8; shift >= 0; shift -= 8) {
         unsigned b = (r.start >> shift) & 0xFF;
-        put_hex_byte(line, b);
+        o = put_hex_byte(o, b);
         sum += b;
     }
     for (int i = 0; i < r.count; ++i) {
-        put_hex_byte(line, r.data[i]);
+        o = put_hex_byte(o, r.data[i]);
         sum += r.data[i];
     }
-    put_hex_byte(line, ~sum & 0xFF);
-    line += '\n';
-    out->write(line.data(), line.size());
+    o = put_hex_byte(o, ~sum & 0xFF);
+    *o++ = '\n';
+    out->write(line, static_cast<size_t>(o - line));
     r.count = 0;
 }
 
 void srec_header(Stream* out, const std::string& name) {
     // The count byte limits the name a header can carry.
     const size_t n = std::min<size_t>(name.size(), 252);
-    std::string line = "S0";
+    char line[RECORD_TEXT_SIZE];
+    char* o = line;
+    *o++ = 'S';
+    *o++ = '0';
     unsigned count = static_cast<unsigned>(n) + 3;
     unsigned sum = count;
-    put_hex_byte(line, count);
-    line += "0000";
+    o = put_hex_byte(o, count);
+    for (int i = 0; i < 4; ++i) *o++ = '0';
     for (size_t i = 0; i < n; ++i) {
         unsigned b = static_cast<unsigned char>(name[i]);
-        put_hex_byte(line, b);
+        o = put_hex_byte(o, b);
         sum += b;
     }
-    put_hex_byte(line, ~sum & 0xFF);
-    line += '\n';
-    out->write(line.data(), line.size());
+    o = put_hex_byte(o, ~sum & 0xFF);
+    *o++ = '\n';
+    out->write(line, static_cast<size_t>(o - line));
 }
 
 void srec_item(Stream* out, record_writer& r, uint32_t address, uint32_t record_address, const uint8_t* bytes,
@@ -94,19 +118,21 @@ void srec_item(Stream* out, record_writer& r, uint32_t address, uint32_t record_
 }
 
 void ihex_record(Stream* out, unsigned count, unsigned address, unsigned type, const uint8_t* data) {
-    std::string line = ":";
+    char line[RECORD_TEXT_SIZE];
+    char* o = line;
+    *o++ = ':';
     unsigned sum = count + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
-    put_hex_byte(line, count);
-    put_hex_byte(line, address >> 8);
-    put_hex_byte(line, address);
-    put_hex_byte(line, type);
+    o = put_hex_byte(o, count);
+    o = put_hex_byte(o, address >> 8);
+    o = put_hex_byte(o, address);
+    o = put_hex_byte(o, type);
     for (unsigned i = 0; i < count; ++i) {
-        put_hex_byte(line, data[i]);
+        o = put_hex_byte(o, data[i]);
         sum += data[i];
     }
-    put_hex_byte(line, (0x100 - (sum & 0xFF)) & 0xFF);
-    line += '\n';
-    out->write(line.data(), line.size());
+    o = put_hex_byte(o, (0x100 - (sum & 0xFF)) & 0xFF);
+    *o++ = '\n';
+    out->write(line, static_cast<size_t>(o - line));
 }
 
 void ihex_flush(Stream* out, record_writer& r) {
@@ -125,18 +151,24 @@ void ihex_end(Stream* out, record_writer& r) {
 
 void gen_write_word(asm_context&, Stream* out, int32_t address, uint16_t word) {
     if (!out) return;
+    // "%06lx:%04x\n"
     char line[32];
-    int n = std::snprintf(line, sizeof line, "%06lx:%04x\n", static_cast<unsigned long>(static_cast<uint32_t>(address)),
-                          static_cast<unsigned>(word));
-    out->write(line, static_cast<size_t>(n));
+    char* o = put_hex_lower(line, static_cast<uint32_t>(address), 6);
+    *o++ = ':';
+    o = put_hex_lower(o, word, 4);
+    *o++ = '\n';
+    out->write(line, static_cast<size_t>(o - line));
 }
 
 void gen_write_byte(asm_context&, Stream* out, int32_t address, uint8_t value) {
     if (!out) return;
+    // "%04lx:%02x\n"
     char line[32];
-    int n = std::snprintf(line, sizeof line, "%04lx:%02x\n", static_cast<unsigned long>(static_cast<uint32_t>(address)),
-                          static_cast<unsigned>(value));
-    out->write(line, static_cast<size_t>(n));
+    char* o = put_hex_lower(line, static_cast<uint32_t>(address), 4);
+    *o++ = ':';
+    o = put_hex_lower(o, value, 2);
+    *o++ = '\n';
+    out->write(line, static_cast<size_t>(o - line));
 }
 
 void srec_write_program(asm_context& ctx, Stream* out, int32_t address, uint16_t word, int kind) {

@@ -21,6 +21,13 @@ uint32_t sym_name_hash(const char* name) {
 
 namespace {
 
+// Names are short: a loop in place beats a call.
+bool same_name(const char* a, const char* b) {
+    for (; *a == *b; ++a, ++b)
+        if (*a == '\0') return true;
+    return false;
+}
+
 // A name filed under several kinds gets a slot hash per kind.
 uint32_t key_hash(uint32_t name_hash, int kind) { return name_hash ^ (static_cast<uint32_t>(kind) * 0x9E3779B9u); }
 
@@ -33,7 +40,7 @@ size_t symbol_table::find(const part& p, const char* name, int kind, uint32_t ha
         if (s.record == 0) return i;
         if (s.hash != hash) continue;
         const symbol& r = records_[s.record - 1];
-        if (r.kind == kind && std::strcmp(r.name, name) == 0) return i;
+        if (r.kind == kind && same_name(r.name, name)) return i;
     }
 }
 
