@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "diagnostics.h"
 #include "image_writers.h"
@@ -164,10 +165,15 @@ int io_seek(asm_context& ctx, int channel, long offset, int origin) {
 
 bool io_open_macro_file(asm_context& ctx) {
     if (ctx.io_channel[CH_MACROS]) return true;
-    if (!ctx.fs) return false;
-    ctx.owned_channel[CH_MACROS] = ctx.fs->create_temp();
+    // The bodies stay in memory: every expansion seeks to its body, and a file
+    // would pay a system call for each one.
+    try {
+        ctx.owned_channel[CH_MACROS] = std::make_unique<MemoryStream>(std::make_shared<std::string>());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     ctx.io_channel[CH_MACROS] = ctx.owned_channel[CH_MACROS].get();
-    return ctx.io_channel[CH_MACROS] != nullptr;
+    return true;
 }
 
 bool io_include_full(asm_context& ctx) { return ctx.include_depth >= INCLUDE_LIMIT - 1; }

@@ -202,16 +202,34 @@ int MemoryStream::next_char() {
 // Reads like the file streams do: CR LF counts as one LF.
 long MemoryStream::gets(char* buf, int size) {
     if (size <= 1) return -1;
-    long n = 0;
-    while (n < size - 1) {
-        int c = next_char();
-        if (c == EOF) break;
-        if (c == '\r' && pos_ < data_->size() && (*data_)[pos_] == '\n') c = next_char();
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+    if (pos_ >= data_->size()) {
+        eof_ = true;
+        return -1;
     }
-    buf[n] = '\0';
-    return n == 0 ? -1 : n;
+    const size_t limit = static_cast<size_t>(size - 1);
+    const char* start = data_->data() + pos_;
+    const size_t avail = data_->size() - pos_;
+    // One byte past the room: a CR LF just behind it still fits as one LF.
+    const size_t look = std::min(avail, limit + 1);
+    const char* newline = static_cast<const char*>(std::memchr(start, '\n', look));
+    size_t taken, stored;
+    if (newline && newline > start && newline[-1] == '\r') {
+        stored = static_cast<size_t>(newline - start);
+        taken = stored + 1;
+        std::memcpy(buf, start, stored - 1);
+        buf[stored - 1] = '\n';
+    } else if (newline && static_cast<size_t>(newline - start) < limit) {
+        taken = stored = static_cast<size_t>(newline - start) + 1;
+        std::memcpy(buf, start, stored);
+    } else {
+        taken = stored = std::min(avail, limit);
+        std::memcpy(buf, start, stored);
+    }
+    buf[stored] = '\0';
+    pos_ += taken;
+    // A line that ends with the data, short of the room, has met the end.
+    if (!newline && avail < limit) eof_ = true;
+    return static_cast<long>(stored);
 }
 
 bool MemoryStream::at_end() { return eof_; }
