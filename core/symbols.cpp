@@ -34,9 +34,9 @@ uint32_t key_hash(uint32_t name_hash, int kind) { return name_hash ^ (static_cas
 }  // namespace
 
 size_t symbol_table::find(const part& p, const char* name, int kind, uint32_t hash) const {
-    const size_t mask = p.slots.size() - 1;
+    const size_t mask = p.cells.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const slot& s = p.slots[i];
+        const slot& s = p.cells[i];
         if (s.record == 0) return i;
         if (s.hash != hash) continue;
         const symbol& r = records_[s.record - 1];
@@ -45,22 +45,22 @@ size_t symbol_table::find(const part& p, const char* name, int kind, uint32_t ha
 }
 
 void symbol_table::grow(part& p) {
-    std::vector<slot> old(std::max<size_t>(p.slots.size() * 2, 512), slot {0, 0});
-    old.swap(p.slots);
-    const size_t mask = p.slots.size() - 1;
+    std::vector<slot> old(std::max<size_t>(p.cells.size() * 2, 512), slot {0, 0});
+    old.swap(p.cells);
+    const size_t mask = p.cells.size() - 1;
     for (const slot& s : old) {
         if (s.record == 0) continue;
         size_t i = s.hash & mask;
-        while (p.slots[i].record != 0) i = (i + 1) & mask;
-        p.slots[i] = s;
+        while (p.cells[i].record != 0) i = (i + 1) & mask;
+        p.cells[i] = s;
     }
 }
 
 symbol* symbol_table::sym_lookup(const char* name, int kind, uint32_t hash) {
     if (kind < 0 || kind >= SYM_KIND_LIMIT) return nullptr;
     const part& p = part_of(kind);
-    if (p.slots.empty()) return nullptr;
-    const slot& s = p.slots[find(p, name, kind, key_hash(hash, kind))];
+    if (p.cells.empty()) return nullptr;
+    const slot& s = p.cells[find(p, name, kind, key_hash(hash, kind))];
     return s.record ? &records_[s.record - 1] : nullptr;
 }
 
@@ -69,7 +69,7 @@ symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_
     if (limit && records_.size() >= limit) return nullptr;
     try {
         part& p = part_of(kind);
-        if ((p.used + 1) * 2 > p.slots.size()) grow(p);
+        if ((p.used + 1) * 2 > p.cells.size()) grow(p);
         symbol& s = records_.emplace_back();
         s.kind = static_cast<int16_t>(kind);
         s.info = info;
@@ -83,7 +83,7 @@ symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_
         // A second entry of the same name and kind (only sym_create makes one)
         // takes the slot over, as the newest entry is the one lookups find.
         const uint32_t hash = key_hash(name_hash, kind);
-        slot& at = p.slots[find(p, s.name, kind, hash)];
+        slot& at = p.cells[find(p, s.name, kind, hash)];
         if (at.record == 0) ++p.used;
         at = slot {hash, static_cast<uint32_t>(records_.size())};
         return &s;
@@ -107,7 +107,7 @@ symbol* symbol_table::sym_set(const char* name, int kind, int info, int owns_nam
 
 void symbol_table::sym_clear() {
     for (part& p : parts_) {
-        p.slots.clear();
+        p.cells.clear();
         p.used = 0;
     }
     records_.clear();

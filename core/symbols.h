@@ -69,7 +69,7 @@ public:
 
 private:
     // Open addressing over (name, kind): a slot holds the key's hash and 1 + the
-    // record's number (0: free); at most half the slots are used, so lookups stay
+    // record's number (0: free); at most half the cells are used, so lookups stay
     // short however many names a source defines.
     struct slot {
         uint32_t hash;
@@ -78,7 +78,7 @@ private:
     // Values (labels, constants, variables) are filed apart from the vocabulary,
     // so that the names every line looks up stay in a small table of their own.
     struct part {
-        std::vector<slot> slots;
+        std::vector<slot> cells;
         size_t used = 0;
     };
     part& part_of(int kind) { return parts_[kind == SYM_VARIABLE ? 1 : 0]; }
