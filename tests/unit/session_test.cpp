@@ -121,16 +121,28 @@ const std::string kDeletingAll = "Deleting   'p.eep'\nDeleting   'p.lst'\nDeleti
 
 INSTANTIATE_TEST_SUITE_P(MachineOutOfRoom, RareFatalPaths,
                          ::testing::Values(
-                             // The file list takes the first scratch file, the macro body file the second; the
-                             // open failure is reported at once and then as the status that ended the run.
-                             RareFatalRow{"no_macro_body_file", 1, 0,
-                                          "error : File access error\np.asm(0) : error : File access error\n",
-                                          "p.asm(0) : \nAssembly complete with 1 error\n\n" + kDeletingAll},
                              // 11 expression functions come first, then the instruction table.
                              RareFatalRow{"functions_do_not_fit", 2, 5,
                                           "Error in interpreter initialization: Duplicate symbol\n", kDeletingAll},
                              RareFatalRow{"instruction_table_does_not_fit", 2, 20,
                                           "Error in assembler initialization: Duplicate symbol\n", kDeletingAll}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Macro bodies are kept in memory: the file list is the only scratch file a run asks for.
+TEST(MacroBodies, NeedNoScratchFile) {
+    ScratchLimitFileSystem fs(1);
+    fs.put("p.asm", ".macro twice\nnop\nnop\n.endm\ntwice\ntwice\n");
+    auto console = std::make_shared<std::string>(), messages = std::make_shared<std::string>();
+    tev::MemoryStream out(console), err(messages);
+    tev::run_request r;
+    r.input = "p.asm";
+    r.listing = "p.lst";
+    r.program = "p.hex";
+    r.object = "p.obj";
+    r.eeprom = "p.eep";
+    auto ctx = std::make_unique<tev::asm_context>();
+    EXPECT_EQ(tev::assemble(*ctx, fs, out, err, r), 0) << *messages;
+    EXPECT_EQ(fs.get("p.hex"), ":020000020000FC\n:080000000000000000000000F8\n:00000001FF\n");
+}
 
 }  // namespace
