@@ -5,6 +5,9 @@
 //   manual_tables --check MANUAL                 exit 1 when a block differs
 //   manual_tables --update MANUAL                rewrites the blocks in place
 //
+// The check also makes sure that the instruction table of the section "Instructions"
+// names every mnemonic once and the directive table of "Directives" every directive.
+//
 // A block sits between "<!-- tables: NAME -->" and "<!-- tables: end -->". The device
 // and group blocks are generated whole. In the message block only the number and text
 // columns are the core's; the meaning-and-fix column is the manual's own and is kept.
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "devices.h"
+#include "instructions.h"
 #include "messages.h"
 
 namespace {
@@ -111,6 +115,49 @@ std::map<int, std::string> meanings_of(const Lines& block) {
     return meanings;
 }
 
+// The backquoted words of one column of the tables in a section ("## title").
+std::map<std::string, int> column_words(const Lines& lines, const std::string& title, int column) {
+    std::map<std::string, int> words;
+    bool inside = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("## ", 0) == 0) inside = line == "## " + title;
+        if (!inside || line.rfind("|", 0) != 0) continue;
+        size_t from = 0;
+        for (int c = 0; c < column && from != std::string::npos; ++c) from = line.find('|', from + 1);
+        if (from == std::string::npos) continue;
+        const size_t to = line.find('|', from + 1);
+        const std::string cell = line.substr(from, to - from);
+        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+            const size_t close = cell.find('`', open + 1);
+            if (close == std::string::npos) break;
+            ++words[cell.substr(open + 1, close - open - 1)];
+            open = close;
+        }
+    }
+    return words;
+}
+
+// Every name of the core's table appears once in the section's column, and no other.
+int check_vocabulary(const std::string& path, const Lines& lines, const std::string& title, int column,
+                     const std::vector<std::string>& names) {
+    std::map<std::string, int> words = column_words(lines, title, column);
+    int failures = 0;
+    for (const std::string& name : names) {
+        auto w = words.find(name);
+        if (w == words.end() || w->second != 1) {
+            std::cerr << path << ": section \"" << title << "\" names `" << name << "` "
+                      << (w == words.end() ? 0 : w->second) << " times, not once\n";
+            ++failures;
+        }
+        if (w != words.end()) words.erase(w);
+    }
+    for (const auto& [word, count] : words) {
+        std::cerr << path << ": section \"" << title << "\" names `" << word << "`, which the core does not know\n";
+        ++failures;
+    }
+    return failures;
+}
+
 struct Block {
     std::string name;
     size_t first = 0, last = 0;  // lines strictly between the markers
@@ -202,6 +249,11 @@ int check_or_update(const std::string& path, bool update) {
         }
     }
     result.insert(result.end(), lines.begin() + static_cast<long>(copied), lines.end());
+    std::vector<std::string> mnemonics, directives;
+    for (const tev::mnemonic_row& m : tev::kMnemonics) mnemonics.push_back(m.name);
+    for (const tev::directive_row& d : tev::kDirectives) directives.push_back(d.name);
+    failures += check_vocabulary(path, lines, "Instructions", 1, mnemonics);
+    failures += check_vocabulary(path, lines, "Directives", 0, directives);
     if (!update) {
         if (failures) std::cerr << "Run: manual_tables --update " << path << " (then fill in new meanings)\n";
         return failures ? 1 : 0;
