@@ -149,8 +149,10 @@ std::unique_ptr<OutputStream> DiskFileSystem::create_output(const std::string& n
         const int anonymous_fd = ::dup(fd);
         std::unique_ptr<FileStream> file = anonymous_fd >= 0 ? stream_on(fd) : nullptr;
         if (!file) {
-            if (anonymous_fd >= 0) ::close(anonymous_fd);
-            else ::close(fd);
+            if (anonymous_fd >= 0)
+                ::close(anonymous_fd);
+            else
+                ::close(fd);
             ::close(dir_fd);
             return nullptr;
         }

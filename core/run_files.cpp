@@ -15,10 +15,14 @@ constexpr int kOutputChannels[] = {CH_LIST, CH_PROGRAM, CH_OBJECT, CH_EEPROM};
 
 const std::string& output_name(const asm_context& ctx, int channel) {
     switch (channel) {
-    case CH_LIST: return ctx.list_file_name;
-    case CH_PROGRAM: return ctx.program_file_name;
-    case CH_OBJECT: return ctx.object_file_name;
-    default: return ctx.eeprom_file_name;
+        case CH_LIST:
+            return ctx.list_file_name;
+        case CH_PROGRAM:
+            return ctx.program_file_name;
+        case CH_OBJECT:
+            return ctx.object_file_name;
+        default:
+            return ctx.eeprom_file_name;
     }
 }
 
@@ -37,9 +41,12 @@ constexpr deletion_rule kDeletionRules[] = {
 
 bool deleted_by(delete_when when, const asm_context& ctx, int32_t errors, int32_t code_words) {
     switch (when) {
-    case delete_when::no_eeprom_data_or_errors: return ctx.eeprom_data_count == 0 || errors != 0;
-    case delete_when::no_code: return code_words == 0;
-    case delete_when::no_code_or_errors: return code_words == 0 || errors > 0;
+        case delete_when::no_eeprom_data_or_errors:
+            return ctx.eeprom_data_count == 0 || errors != 0;
+        case delete_when::no_code:
+            return code_words == 0;
+        case delete_when::no_code_or_errors:
+            return code_words == 0 || errors > 0;
     }
     return true;
 }

@@ -15,6 +15,12 @@ namespace tev {
 
 namespace {
 
+// Memory files have no device: the text they share is their identity, on a device
+// number no disk has.
+constexpr uint64_t kMemoryDevice = ~0ull;
+
+file_id memory_id(const std::string* text) { return {kMemoryDevice, reinterpret_cast<uintptr_t>(text), true}; }
+
 file_id id_of(const struct stat& st) {
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
 }
@@ -249,8 +255,7 @@ void MemoryStream::rewind() {
 
 long MemoryStream::tell() { return static_cast<long>(pos_); }
 
-// Memory files have no device: the text they share is their identity.
-file_id MemoryStream::identity() const { return {1, reinterpret_cast<uintptr_t>(data_.get()), true}; }
+file_id MemoryStream::identity() const { return memory_id(data_.get()); }
 
 int MemoryStream::seek(long offset, int origin) {
     long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<long>(pos_)
@@ -374,7 +379,7 @@ file_info MemoryFileSystem::inspect(const std::string& name) {
     auto it = files_.find(name);
     if (it == files_.end()) return info;
     info.kind = file_kind::regular;
-    info.id = {1, reinterpret_cast<uintptr_t>(it->second.get()), true};
+    info.id = memory_id(it->second.get());
     return info;
 }
 

@@ -41,7 +41,9 @@ std::string replace_all(std::string text, const std::string& from, const std::st
     return text;
 }
 
-void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void put(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 // Every regular file below dir with its contents; links and special files are not followed.
 std::map<std::string, std::string> regular_files(const fs::path& dir) {
@@ -113,14 +115,16 @@ struct SafetyCase {
     std::string err;  // standard error after the banner; $IO stands for the console's directory
     Files absent;     // names that must not exist afterwards (a link counts as existing)
     Files present;
-    Files rewritten = {};                          // regular files of prepare the run may replace or delete
-    std::string out_lacks = {};                    // a piece standard output must not hold
+    Files rewritten = {};                         // regular files of prepare the run may replace or delete
+    std::string out_lacks = {};                   // a piece standard output must not hold
     std::map<std::string, std::string> fed = {};  // FIFOs the test writes while tevasm runs
-    Files drained = {};                            // FIFOs the test reads while tevasm runs
+    Files drained = {};                           // FIFOs the test reads while tevasm runs
     std::function<void()> in_child = {};
     bool needs_root = false;
 };
-void PrintTo(const SafetyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SafetyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileSafety : public ScratchTest, public ::testing::WithParamInterface<SafetyCase> {};
 
@@ -184,47 +188,90 @@ INSTANTIATE_TEST_SUITE_P(
     Files, FileSafety,
     ::testing::Values(
         // ---- An output named like a file the run reads ----
-        SafetyCase{"include_named_as_listing", echo_and_defs, {"echo.asm", "tevdefs.inc", "echo.hex"}, 1,
-                   kIncludeRefused, {"echo.hex", "echo.obj", "echo.eep"}, {"tevdefs.inc"}, {},
+        SafetyCase{"include_named_as_listing",
+                   echo_and_defs,
+                   {"echo.asm", "tevdefs.inc", "echo.hex"},
+                   1,
+                   kIncludeRefused,
+                   {"echo.hex", "echo.obj", "echo.eep"},
+                   {"tevdefs.inc"},
+                   {},
                    "Deleting   'tevdefs.inc'"},
-        SafetyCase{"include_named_as_image", echo_and_defs, {"echo.asm", "echo.lst", "tevdefs.inc"}, 1,
-                   kIncludeRefused, {"echo.lst", "echo.obj", "echo.eep"}, {"tevdefs.inc"}, {},
+        SafetyCase{"include_named_as_image",
+                   echo_and_defs,
+                   {"echo.asm", "echo.lst", "tevdefs.inc"},
+                   1,
+                   kIncludeRefused,
+                   {"echo.lst", "echo.obj", "echo.eep"},
+                   {"tevdefs.inc"},
+                   {},
                    "Deleting   'tevdefs.inc'"},
         SafetyCase{"include_behind_a_symlinked_listing",
                    [](const fs::path& d, const fs::path& io) {
                        echo_and_defs(d, io);
                        fs::create_symlink("tevdefs.inc", d / "link.lst");
                    },
-                   {"echo.asm", "link.lst", "echo.hex"}, 1, kIncludeRefused, {"echo.hex", "echo.obj"},
-                   {"link.lst", "tevdefs.inc"}, {}, "Deleting   'link.lst'"},
+                   {"echo.asm", "link.lst", "echo.hex"},
+                   1,
+                   kIncludeRefused,
+                   {"echo.hex", "echo.obj"},
+                   {"link.lst", "tevdefs.inc"},
+                   {},
+                   "Deleting   'link.lst'"},
         SafetyCase{"include_hard_linked_to_the_image",
                    [](const fs::path& d, const fs::path& io) {
                        echo_and_defs(d, io);
                        fs::create_hard_link(d / "tevdefs.inc", d / "defs.hex");
                    },
-                   {"echo.asm", "echo.lst", "defs.hex"}, 1, kIncludeRefused, {"echo.lst", "echo.obj"},
-                   {"defs.hex"}, {}, "Deleting   'defs.hex'"},
+                   {"echo.asm", "echo.lst", "defs.hex"},
+                   1,
+                   kIncludeRefused,
+                   {"echo.lst", "echo.obj"},
+                   {"defs.hex"},
+                   {},
+                   "Deleting   'defs.hex'"},
 
         // ---- Outputs that share one file are refused before anything is written ----
-        SafetyCase{"listing_named_twice", source_and_old_outputs, {"p.asm", "p.lst", "p.lst"}, 1,
-                   "ERROR: Output files 'p.lst' and 'p.lst' are the same file\n", {"p.obj", "p.eep"}, {}},
-        SafetyCase{"listing_named_like_the_object", source_and_old_outputs, {"p.asm", "p.obj", "p.hex"}, 1,
-                   "ERROR: Output files 'p.obj' and 'p.obj' are the same file\n", {"p.obj", "p.eep"}, {}},
-        SafetyCase{"image_named_like_the_eeprom", source_and_old_outputs, {"p.asm", "p.lst", "p.eep"}, 1,
-                   "ERROR: Output files 'p.eep' and 'p.eep' are the same file\n", {"p.obj", "p.eep"}, {}},
+        SafetyCase{"listing_named_twice",
+                   source_and_old_outputs,
+                   {"p.asm", "p.lst", "p.lst"},
+                   1,
+                   "ERROR: Output files 'p.lst' and 'p.lst' are the same file\n",
+                   {"p.obj", "p.eep"},
+                   {}},
+        SafetyCase{"listing_named_like_the_object",
+                   source_and_old_outputs,
+                   {"p.asm", "p.obj", "p.hex"},
+                   1,
+                   "ERROR: Output files 'p.obj' and 'p.obj' are the same file\n",
+                   {"p.obj", "p.eep"},
+                   {}},
+        SafetyCase{"image_named_like_the_eeprom",
+                   source_and_old_outputs,
+                   {"p.asm", "p.lst", "p.eep"},
+                   1,
+                   "ERROR: Output files 'p.eep' and 'p.eep' are the same file\n",
+                   {"p.obj", "p.eep"},
+                   {}},
         SafetyCase{"listing_hard_linked_to_the_image",
                    [](const fs::path& d, const fs::path& io) {
                        source_and_old_outputs(d, io);
                        fs::create_hard_link(d / "p.lst", d / "q.hex");
                    },
-                   {"p.asm", "p.lst", "q.hex"}, 1, "ERROR: Output files 'p.lst' and 'q.hex' are the same file\n",
-                   {"p.obj", "p.eep"}, {}},
-        SafetyCase{"one_new_file_spelled_twice", source(kNop), {"p.asm", "./p.hex", "p.hex"}, 1,
+                   {"p.asm", "p.lst", "q.hex"},
+                   1,
+                   "ERROR: Output files 'p.lst' and 'q.hex' are the same file\n",
+                   {"p.obj", "p.eep"},
+                   {}},
+        SafetyCase{"one_new_file_spelled_twice",
+                   source(kNop),
+                   {"p.asm", "./p.hex", "p.hex"},
+                   1,
                    "ERROR: Output files './p.hex' and 'p.hex' are the same file\n",
-                   {"p.hex", "p.obj", "p.eep"}, {}},
+                   {"p.hex", "p.obj", "p.eep"},
+                   {}},
         // Writes to a device keep nothing, so it may take several outputs.
-        SafetyCase{"dev_null_twice", source(kNop), {"p.asm", "/dev/null", "/dev/null"}, 0, "", {"p.eep"},
-                   {"p.obj"}},
+        SafetyCase{"dev_null_twice", source(kNop), {"p.asm", "/dev/null", "/dev/null"}, 0, "", {"p.eep"}, {"p.obj"}},
 
         // ---- A link at an output name is replaced, never written through ----
         SafetyCase{"symlink_at_the_eeprom_name_of_a_run_without_eeprom_data",
@@ -233,21 +280,34 @@ INSTANTIATE_TEST_SUITE_P(
                        put(d / "victim.txt", "victim\n");
                        fs::create_symlink("victim.txt", d / "p.eep");
                    },
-                   {"p.asm", "p.lst", "p.hex"}, 0, "", {"p.eep"}, {"victim.txt", "p.lst", "p.hex", "p.obj"}},
+                   {"p.asm", "p.lst", "p.hex"},
+                   0,
+                   "",
+                   {"p.eep"},
+                   {"victim.txt", "p.lst", "p.hex", "p.obj"}},
         SafetyCase{"symlink_at_the_eeprom_name_of_a_run_with_eeprom_data",
                    [](const fs::path& d, const fs::path&) {
                        put(d / "p.asm", "\tnop\n.eseg\n\t.db 1\n");
                        put(d / "victim.txt", "victim\n");
                        fs::create_symlink("victim.txt", d / "p.eep");
                    },
-                   {"p.asm", "p.lst", "p.hex"}, 0, "", {}, {"victim.txt", "p.eep"}},
+                   {"p.asm", "p.lst", "p.hex"},
+                   0,
+                   "",
+                   {},
+                   {"victim.txt", "p.eep"}},
         SafetyCase{"hard_link_at_the_image_name",
                    [](const fs::path& d, const fs::path&) {
                        put(d / "p.asm", kNop);
                        put(d / "victim.txt", "victim\n");
                        fs::create_hard_link(d / "victim.txt", d / "p.hex");
                    },
-                   {"p.asm", "p.lst", "p.hex"}, 0, "", {}, {"p.hex"}, {"p.hex"}},
+                   {"p.asm", "p.lst", "p.hex"},
+                   0,
+                   "",
+                   {},
+                   {"p.hex"},
+                   {"p.hex"}},
 
         // ---- A device or FIFO is written in place and never deleted ----
         SafetyCase{"device_as_the_listing_of_a_run_without_code",
@@ -255,24 +315,55 @@ INSTANTIATE_TEST_SUITE_P(
                        put(d / "p.asm", "; nothing to assemble\n");
                        if (mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) FAIL() << "mknod";
                    },
-                   {"p.asm", "null", "p.hex"}, 0, "", {"p.hex", "p.obj", "p.eep"}, {"null"}, {},
-                   "Deleting   'null'", {}, {}, {}, true},
-        SafetyCase{"dev_null_as_the_listing", source(kNop), {"p.asm", "/dev/null", "p.hex"}, 0, "", {"p.eep"},
+                   {"p.asm", "null", "p.hex"},
+                   0,
+                   "",
+                   {"p.hex", "p.obj", "p.eep"},
+                   {"null"},
+                   {},
+                   "Deleting   'null'",
+                   {},
+                   {},
+                   {},
+                   true},
+        SafetyCase{"dev_null_as_the_listing",
+                   source(kNop),
+                   {"p.asm", "/dev/null", "p.hex"},
+                   0,
+                   "",
+                   {"p.eep"},
                    {"p.hex", "p.obj"}},
         SafetyCase{"fifo_as_the_image_of_a_failed_run",
                    [](const fs::path& d, const fs::path&) {
                        put(d / "p.asm", "\tnop\n\tinc r32\n");
                        mkfifo((d / "img.hex").c_str(), 0644);
                    },
-                   {"p.asm", "p.lst", "img.hex"}, 1, "error : Illegal argument type or count\n",
-                   {"p.obj", "p.eep"}, {"img.hex", "p.lst"}, {}, "Deleting   'img.hex'", {}, {"img.hex"}},
+                   {"p.asm", "p.lst", "img.hex"},
+                   1,
+                   "error : Illegal argument type or count\n",
+                   {"p.obj", "p.eep"},
+                   {"img.hex", "p.lst"},
+                   {},
+                   "Deleting   'img.hex'",
+                   {},
+                   {"img.hex"}},
 
         // ---- A write error fails the run and names the file ----
-        SafetyCase{"dev_full_as_the_listing", source_and_old_outputs, {"p.asm", "/dev/full", "p.hex"}, 1,
-                   "ERROR: Unable to write list file '/dev/full'\n", {"p.hex", "p.obj", "p.eep"}, {},
+        SafetyCase{"dev_full_as_the_listing",
+                   source_and_old_outputs,
+                   {"p.asm", "/dev/full", "p.hex"},
+                   1,
+                   "ERROR: Unable to write list file '/dev/full'\n",
+                   {"p.hex", "p.obj", "p.eep"},
+                   {},
                    {"p.hex"}},
-        SafetyCase{"dev_full_as_the_image", source_and_old_outputs, {"p.asm", "p.lst", "/dev/full"}, 1,
-                   "ERROR: Unable to write output file '/dev/full'\n", {"p.obj", "p.eep"}, {"p.lst"},
+        SafetyCase{"dev_full_as_the_image",
+                   source_and_old_outputs,
+                   {"p.asm", "p.lst", "/dev/full"},
+                   1,
+                   "ERROR: Unable to write output file '/dev/full'\n",
+                   {"p.obj", "p.eep"},
+                   {"p.lst"},
                    {"p.lst"}},
         SafetyCase{"full_file_system",
                    [](const fs::path& d, const fs::path& io) {
@@ -281,55 +372,108 @@ INSTANTIATE_TEST_SUITE_P(
                        for (int i = 0; i < 1000; ++i) many += kNop;
                        put(d / "p.asm", many);
                    },
-                   {"p.asm", "p.lst", "p.hex"}, 1,
+                   {"p.asm", "p.lst", "p.hex"},
+                   1,
                    "ERROR: Unable to write list file 'p.lst'\n"
                    "ERROR: Unable to write output file 'p.hex'\n"
                    "ERROR: Unable to write output file 'p.obj'\n",
-                   {"p.lst", "p.hex", "p.obj", "p.eep"}, {}, {"p.lst", "p.hex"}, {}, {}, {},
+                   {"p.lst", "p.hex", "p.obj", "p.eep"},
+                   {},
+                   {"p.lst", "p.hex"},
+                   {},
+                   {},
+                   {},
                    small_file_size_limit},
 
         // ---- A source that cannot be rewound is read once, in full ----
         SafetyCase{"source_from_a_fifo",
                    [](const fs::path& d, const fs::path&) { mkfifo((d / "src.asm").c_str(), 0644); },
-                   {"src.asm", "s.lst", "s.hex"}, 0, "", {"src.eep"}, {"s.lst", "s.hex", "src.obj"}, {}, {},
+                   {"src.asm", "s.lst", "s.hex"},
+                   0,
+                   "",
+                   {"src.eep"},
+                   {"s.lst", "s.hex", "src.obj"},
+                   {},
+                   {},
                    {{"src.asm", "\tnop\n\tnop\n"}}},
         SafetyCase{"source_from_a_pipe",
                    [](const fs::path& d, const fs::path&) { fs::create_symlink("/dev/stdin", d / "in.asm"); },
-                   {"in.asm", "i.lst", "i.hex"}, 0, "", {"in.eep"}, {"i.lst", "i.hex", "in.obj"}, {}, {}, {}, {},
+                   {"in.asm", "i.lst", "i.hex"},
+                   0,
+                   "",
+                   {"in.eep"},
+                   {"i.lst", "i.hex", "in.obj"},
+                   {},
+                   {},
+                   {},
+                   {},
                    stdin_from_pipe("\tnop\n\tnop\n")},
 
         // ---- An include of what the run writes is refused ----
-        SafetyCase{"include_of_the_console_file", source("\tnop\n.include \"$IO/stdout\"\n"),
-                   {"p.asm", "p.lst", "p.hex"}, 1, kFileAccess + "$IO/stdout(2) : " + kFileAccess,
-                   {"p.lst", "p.hex", "p.obj", "p.eep"}, {}},
-        SafetyCase{"include_of_standard_output", source("\tnop\n.include \"/proc/self/fd/1\"\n"),
-                   {"p.asm", "p.lst", "p.hex"}, 1, kFileAccess + "/proc/self/fd/1(2) : " + kFileAccess,
-                   {"p.lst", "p.hex", "p.obj", "p.eep"}, {}},
-        SafetyCase{"include_of_standard_error", source("\tnop\n.include \"/proc/self/fd/2\"\n"),
-                   {"p.asm", "p.lst", "p.hex"}, 1, kFileAccess + "/proc/self/fd/2(2) : " + kFileAccess,
-                   {"p.lst", "p.hex", "p.obj", "p.eep"}, {}},
+        SafetyCase{"include_of_the_console_file",
+                   source("\tnop\n.include \"$IO/stdout\"\n"),
+                   {"p.asm", "p.lst", "p.hex"},
+                   1,
+                   kFileAccess + "$IO/stdout(2) : " + kFileAccess,
+                   {"p.lst", "p.hex", "p.obj", "p.eep"},
+                   {}},
+        SafetyCase{"include_of_standard_output",
+                   source("\tnop\n.include \"/proc/self/fd/1\"\n"),
+                   {"p.asm", "p.lst", "p.hex"},
+                   1,
+                   kFileAccess + "/proc/self/fd/1(2) : " + kFileAccess,
+                   {"p.lst", "p.hex", "p.obj", "p.eep"},
+                   {}},
+        SafetyCase{"include_of_standard_error",
+                   source("\tnop\n.include \"/proc/self/fd/2\"\n"),
+                   {"p.asm", "p.lst", "p.hex"},
+                   1,
+                   kFileAccess + "/proc/self/fd/2(2) : " + kFileAccess,
+                   {"p.lst", "p.hex", "p.obj", "p.eep"},
+                   {}},
 
         // ---- Control characters in names ----
         SafetyCase{"newline_in_the_input_name",
                    [](const fs::path& d, const fs::path&) { put(d / "a\nb.asm", kNop); },
-                   {"a\nb.asm", "x.lst", "x.hex"}, 1,
+                   {"a\nb.asm", "x.lst", "x.hex"},
+                   1,
                    "ERROR: File name 'a\\x0ab.asm' holds a control character\n",
-                   {"x.lst", "x.hex", "a\nb.obj", "a\nb.eep"}, {}},
-        SafetyCase{"tab_in_the_listing_name", source(kNop), {"p.asm", "p\t.lst", "p.hex"}, 1,
+                   {"x.lst", "x.hex", "a\nb.obj", "a\nb.eep"},
+                   {}},
+        SafetyCase{"tab_in_the_listing_name",
+                   source(kNop),
+                   {"p.asm", "p\t.lst", "p.hex"},
+                   1,
                    "ERROR: File name 'p\\x09.lst' holds a control character\n",
-                   {"p\t.lst", "p.hex", "p.obj", "p.eep"}, {}},
+                   {"p\t.lst", "p.hex", "p.obj", "p.eep"},
+                   {}},
         // The reader turns a tab into a space, but other control characters stay.
         SafetyCase{"control_character_in_an_include_name",
                    [](const fs::path& d, const fs::path&) {
-                       put(d / "p.asm", "\tnop\n.include \"a\x01" "b.inc\"\n");
-                       put(d / "a\x01" "b.inc", kNop);
+                       put(d / "p.asm",
+                           "\tnop\n.include \"a\x01"
+                           "b.inc\"\n");
+                       put(d / "a\x01"
+                               "b.inc",
+                           kNop);
                    },
-                   {"p.asm", "p.lst", "p.hex"}, 1, kFileAccess + "a\x01" "b.inc(2) : " + kFileAccess,
-                   {"p.lst", "p.hex", "p.obj", "p.eep"}, {}},
+                   {"p.asm", "p.lst", "p.hex"},
+                   1,
+                   kFileAccess +
+                       "a\x01"
+                       "b.inc(2) : " +
+                       kFileAccess,
+                   {"p.lst", "p.hex", "p.obj", "p.eep"},
+                   {}},
 
         // ---- An output that cannot be made leaves the earlier outputs as they were ----
-        SafetyCase{"image_that_cannot_be_created", source_and_old_outputs, {"p.asm", "p.lst", "none/p.hex"}, 1,
-                   "ERROR: Unable to create output file 'none/p.hex'\n", {"p.obj", "p.eep"}, {"p.lst"}}),
+        SafetyCase{"image_that_cannot_be_created",
+                   source_and_old_outputs,
+                   {"p.asm", "p.lst", "none/p.hex"},
+                   1,
+                   "ERROR: Unable to create output file 'none/p.hex'\n",
+                   {"p.obj", "p.eep"},
+                   {"p.lst"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A run killed after it opened its outputs ----
