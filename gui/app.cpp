@@ -55,6 +55,9 @@ void wtevasmApp::view_created(TView& view) {
     if (!client) return;
     auto* child = new wtevasmMDIChild(view);
     client->addSubWindow(child);
+    // A new window takes most of the client, as an MDI frame gives it by default.
+    const QSize area = client->viewport()->size();
+    if (area.width() > 200 && area.height() > 150) child->resize(area * 3 / 4);
     child->show();
     client->setActiveSubWindow(child);
     view.window()->setFocus();
