@@ -118,10 +118,10 @@ private slots:
         const QRect third = view->cursorRect(QTextCursor(view->document()->findBlockByNumber(2)));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third.center() + QPoint(2, 0));
         QCOMPARE(line_text(), QStringLiteral("Ln 3"));
-        // A selection counts from its start, whichever way it was made.
+        // A selection counts from its start, not from where the caret ends.
         QTextCursor c = view->textCursor();
-        c.setPosition(14);
-        c.setPosition(2, QTextCursor::KeepAnchor);
+        c.setPosition(2);
+        c.setPosition(14, QTextCursor::KeepAnchor);
         view->setTextCursor(c);
         QTest::keyClick(view, Qt::Key_Shift);
         QCOMPARE(line_text() + " " + column_text(), QStringLiteral("Ln 1 Col 3"));
