@@ -244,7 +244,6 @@ private slots:
         QTest::addColumn<QByteArray>("value");
         QTest::newRow("missing") << QByteArray("/no/such/dir");
         QTest::newRow("a file") << QByteArray("/etc/hostname");
-        QTest::newRow("too long, would be cut") << QByteArray("/tmp/" + QByteArray(120, 'x'));
         QTest::newRow("binary") << QByteArray("\x01\xff\xfe");
     }
 
@@ -254,6 +253,20 @@ private slots:
         const QString before = QDir::currentPath();
         f.start();
         QCOMPARE(QDir::currentPath(), before);
+    }
+
+    void too_long_current_directory_is_not_cut() {
+        // Cut to the 79 characters the buffer holds, it would name another directory that exists.
+        const QString full = f.work->path() + "/" + QString(100, 'd');
+        QVERIFY(QDir().mkpath(full));
+        QVERIFY(QDir().mkpath(full.left(79)));
+        f.put_ini("[General]\nCurDir=" + full.toLocal8Bit() + "\n");
+        const QString before = QDir::currentPath();
+        f.start();
+        QCOMPARE(QDir::currentPath(), before);
+        QDir::setCurrent(full);
+        QVERIFY(f.close());
+        QVERIFY(f.ini().contains("CurDir=\n"));
     }
 
     void bad_placement_data() {
