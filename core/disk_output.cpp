@@ -20,7 +20,12 @@ std::string fresh_name(const std::string& base) {
     static uint64_t counter = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     counter = counter * 6364136223846793005ull + 1442695040888963407ull;
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = "." + base + "." + std::to_string(::getpid()) + ".";
+    // Cut so that a final name near the length limit still leaves room for the rest.
+    std::string name(1, '.');
+    name.append(base, 0, 200);
+    name += '.';
+    name += std::to_string(::getpid());
+    name += '.';
     uint64_t bits = counter >> 16;
     for (int i = 0; i < 6; ++i, bits /= 36) name += digits[bits % 36];
     return name;

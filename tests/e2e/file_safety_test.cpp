@@ -309,6 +309,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"p.hex"},
                    {"p.hex"}},
 
+        // The name it is written under beside the final one must still fit.
+        SafetyCase{"listing_name_near_the_length_limit",
+                   source(kNop),
+                   {"p.asm", std::string(250, 'x') + ".lst", "p.hex"},
+                   0,
+                   "",
+                   {"p.eep"},
+                   {std::string(250, 'x') + ".lst", "p.hex", "p.obj"}},
+
         // ---- A device or FIFO is written in place and never deleted ----
         SafetyCase{"device_as_the_listing_of_a_run_without_code",
                    [](const fs::path& d, const fs::path&) {
