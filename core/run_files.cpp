@@ -166,6 +166,10 @@ int32_t io_settle_outputs(asm_context& ctx, int32_t errors, int32_t code_words) 
 
 bool io_writes_to(asm_context& ctx, const std::string& name) {
     if (!ctx.fs) return false;
+    // Looked at before opening: reading a pipe the run itself writes would never end.
+    const file_info info = ctx.fs->inspect(name);
+    // Reading a device never meets what the run writes to it (a terminal, /dev/null).
+    if (info.kind == file_kind::device) return false;
     bool output = false;
     for (int channel : kOutputChannels) {
         const std::string& final_name = output_name(ctx, channel);
@@ -174,13 +178,11 @@ bool io_writes_to(asm_context& ctx, const std::string& name) {
         if (ctx.fs->inspect(final_name).kind != file_kind::missing) ctx.outputs[channel].guarded = true;
     }
     if (output) return true;
-    // Looked at before opening: reading a pipe the run itself writes would never end.
-    const file_id id = ctx.fs->inspect(name).id;
     for (int channel = 0; channel < CHANNEL_COUNT; ++channel) {
         if (channel == CH_SOURCE) continue;
-        if (Stream* s = ctx.io_channel[channel]; s && s->identity() == id) return true;
+        if (Stream* s = ctx.io_channel[channel]; s && s->identity() == info.id) return true;
     }
-    return ctx.file_list && ctx.file_list->identity() == id;
+    return ctx.file_list && ctx.file_list->identity() == info.id;
 }
 
 }  // namespace tev

@@ -45,7 +45,8 @@ int32_t io_settle_outputs(asm_context& ctx, int32_t errors, int32_t code_words);
 // True when the run writes the file that an include `name` reaches: an output under
 // its final name or as written so far, the console, the messages, the macro bodies
 // or the file list. An existing file at an output's final name is then kept from
-// being replaced or deleted.
+// being replaced or deleted. A device is never one: reading it does not meet what
+// the run writes to it.
 bool io_writes_to(asm_context& ctx, const std::string& name);
 
 }  // namespace tev

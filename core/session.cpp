@@ -56,6 +56,8 @@ bool io_open_files(asm_context& ctx, const run_request& r) {
 
     const std::string refusal = io_check_names(fs, r.input, r.listing, r.program, r.object, r.eeprom);
     if (!refusal.empty()) return fail("ERROR: %s\n", refusal);
+    // A source that is the console grows with every line the run prints about it.
+    if (io_writes_to(ctx, r.input)) return fail("ERROR: Input file '%s' is written by this run\n", r.input);
     if (!bind(CH_SOURCE, fs.open_read(r.input))) return fail("ERROR: Unable to open input file '%s'\n", r.input);
     if (!io_create_output(ctx, CH_LIST, r.listing)) return fail("ERROR: Unable to create list file '%s'\n", r.listing);
     if (!io_create_output(ctx, CH_PROGRAM, r.program))

@@ -441,6 +441,41 @@ INSTANTIATE_TEST_SUITE_P(
                    {"p.lst", "p.hex", "p.obj", "p.eep"},
                    {}},
 
+        // The same for the source itself: pass 1 would read what it prints about it.
+        SafetyCase{"source_is_the_console_file",
+                   [](const fs::path& d, const fs::path& io) { fs::create_symlink(io / "stdout", d / "c.asm"); },
+                   {"c.asm", "c.lst", "c.hex"},
+                   1,
+                   "ERROR: Input file 'c.asm' is written by this run\n",
+                   {"c.lst", "c.hex", "c.obj", "c.eep"},
+                   {}},
+        SafetyCase{"source_is_standard_error",
+                   source(kNop),
+                   {"/proc/self/fd/2", "c.lst", "c.hex"},
+                   1,
+                   "ERROR: Input file '/proc/self/fd/2' is written by this run\n",
+                   {"c.lst", "c.hex"},
+                   {}},
+
+        // Typing a source at the terminal the run prints to: reading a device never
+        // meets what the run writes to it.
+        SafetyCase{"source_from_the_device_the_console_is_on",
+                   [](const fs::path& d, const fs::path&) { fs::create_symlink("/dev/stdin", d / "in.asm"); },
+                   {"in.asm", "i.lst", "i.hex"},
+                   0,
+                   "",
+                   {"i.lst", "i.hex", "in.obj", "in.eep"},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   [] {
+                       const int null = open("/dev/null", O_RDWR);
+                       dup2(null, 0);
+                       dup2(null, 1);
+                   }},
+
         // ---- Control characters in names ----
         SafetyCase{"newline_in_the_input_name",
                    [](const fs::path& d, const fs::path&) { put(d / "a\nb.asm", kNop); },
