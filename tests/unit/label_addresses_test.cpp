@@ -112,10 +112,10 @@ struct ListedLabel {
 };
 
 // Names a .set assigns: a .set on a label assigns it all the same, so those are not checked.
-std::set<std::string> set_names(const std::string& listing) {
+std::set<std::string> set_names(const std::string& text) {
     static const std::regex set(R"(\.[sS][eE][tT]\s+([A-Za-z_][A-Za-z0-9_]*))");
     std::set<std::string> names;
-    for (auto it = std::sregex_iterator(listing.begin(), listing.end(), set); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), set); it != std::sregex_iterator(); ++it) {
         std::string name = (*it)[1].str();
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
         names.insert(name);
@@ -170,9 +170,13 @@ TEST_P(LabelAddresses, EveryLabelHasTheAddressItsStatementIsListedAt) {
     const Program& p = GetParam();
     tev::MemoryFileSystem files;
     const std::string input = p.main.filename().string();
-    files.put(input, slurp(p.main));
-    for (const auto& [name, path] : p.others)
-        if (name != input) files.put(name, slurp(path));
+    std::vector<std::string> sources{slurp(p.main)};
+    files.put(input, sources[0]);
+    for (const auto& [name, path] : p.others) {
+        if (name == input) continue;
+        sources.push_back(slurp(path));
+        files.put(name, sources.back());
+    }
     auto console = std::make_shared<std::string>(), messages = std::make_shared<std::string>();
     tev::MemoryStream out(console), err(messages);
     auto owned = std::make_unique<tev::asm_context>();
@@ -194,19 +198,37 @@ TEST_P(LabelAddresses, EveryLabelHasTheAddressItsStatementIsListedAt) {
     int32_t errors = 0, code_words = 0;
     tev::asm_run(ctx, input.c_str(), 1, p.wrap_jumps, errors, code_words);
 
-    // The symbols go with the clean-up, so they are read first.
+    // The symbols go with the clean-up and the listing is in place only after it, so the
+    // values of every name that begins a source line are taken first.
+    std::map<std::string, int32_t> values;
+    std::set<std::string> reassigned;
+    for (const std::string& text : sources) {
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            for (const std::string& name : set_names(line)) reassigned.insert(name);
+            const std::string name = leading_label(line);
+            if (name.empty()) continue;
+            tev::symbol* s = ctx.symbols.sym_lookup(name.c_str(), tev::SYM_VARIABLE);
+            if (s && s->info == tev::SV_LABEL) values[name] = s->value;
+        }
+    }
+    for (const std::string& name : reassigned) values.erase(name);
+    tev::io_cleanup(ctx, errors, code_words);
+    if (!files.exists("p.lst")) return;  // a run without code keeps no listing
+
     const std::string listing = files.get("p.lst");
-    const std::set<std::string> reassigned = set_names(listing);
     int checked = 0;
     for (const ListedLabel& label : listed_labels(listing)) {
-        if (reassigned.count(label.name)) continue;
-        tev::symbol* s = ctx.symbols.sym_lookup(label.name.c_str(), tev::SYM_VARIABLE);
-        if (!s || s->info != tev::SV_LABEL) continue;
-        EXPECT_EQ(s->value, label.address) << label.name << " at listing line " << label.listing_line;
+        if (!values.count(label.name)) continue;
+        EXPECT_EQ(values[label.name], label.address) << label.name << " at listing line " << label.listing_line;
         ++checked;
     }
-    tev::io_cleanup(ctx, errors, code_words);
-    RecordProperty("labels_checked", checked);
+    // A listing that shows labels must have been read: a change in how it is written
+    // must not leave this check with nothing to compare.
+    if (!values.empty()) {
+        EXPECT_GT(checked, 0) << listing;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GoldenAndExamples, LabelAddresses, ::testing::ValuesIn(programs()),

@@ -1,4 +1,8 @@
 ; Labels after lines of several statements: every "lN: rjmp lN" must give cfff.
+.macro  two
+        nop
+        nop
+.endm
         nop \ nop
 l1:     rjmp    l1
         ldi r16, 1 \ inc r16
@@ -17,3 +21,7 @@ l7:     rjmp    l7
 l8:     rjmp    l8
         .db "a\b" \ nop
 l9:     rjmp    l9
+        nop \ two
+l10:    rjmp    l10
+        two \ nop              ; a macro call ends its line: this nop is not assembled
+l11:    rjmp    l11
