@@ -2,6 +2,7 @@
 #include "list_doc_view.h"
 
 #include <QMenu>
+#include <QSaveFile>
 
 #include "app.h"
 #include "main_window.h"
@@ -36,6 +37,19 @@ bool ListWindowView::load() {
     show_message(doc().manager().app().main_window(),
                  QStringLiteral("Unable to open document.\n%1").arg(doc().path()), QStringLiteral("wtevasm"),
                  QMessageBox::Warning, QMessageBox::Ok);
+    return false;
+}
+
+bool ListWindowView::save(const QString& path) {
+    QStringList all = lines();
+    if (!all.isEmpty()) all.removeLast();  // the closing "---"
+    QByteArray data;
+    for (const QString& line : all) data += line.toLocal8Bit() + '\n';
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit()) return true;
+    show_message(doc().manager().app().main_window(),
+                 QStringLiteral("Unable to save document.\n%1\n%2").arg(path, file.errorString()),
+                 QStringLiteral("wtevasm"), QMessageBox::Warning, QMessageBox::Ok);
     return false;
 }
 

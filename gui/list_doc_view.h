@@ -17,8 +17,8 @@ public:
     int menu_resource() const override { return 0; }
     QMenu* own_menu() override { return edit_menu(); }
     bool load() override;
-    // A list is never changed by the user's typing, so there is nothing to write.
-    bool save(const QString&) override { return true; }
+    // Writes the lines, the closing item left out, as the file they came from had them.
+    bool save(const QString& path) override;
     bool is_modified() const override { return false; }
     void set_modified(bool) override {}
 

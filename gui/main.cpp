@@ -1,5 +1,6 @@
 // wtevasm: the windowed editor and assembler. Creates the application, runs it, ends it.
 #include <QApplication>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "app.h"
@@ -8,10 +9,11 @@ int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wtevasm"));
     QApplication::setApplicationDisplayName(QStringLiteral("wtevasm"));
+    // Named files are taken from where the program was started, before CurDir moves it.
+    QStringList files;
+    for (const QString& arg : QApplication::arguments().mid(1)) files << QFileInfo(arg).absoluteFilePath();
     wtev::wtevasmApp app;
     app.InitMainWindow();
-    QStringList files = QApplication::arguments();
-    files.removeFirst();
     app.open_files(files);
     return QApplication::exec();
 }

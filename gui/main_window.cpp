@@ -122,6 +122,13 @@ wtevFrame::wtevFrame(wtevasmApp& app, wtevasmMDIClient* client) : app_(app), cli
     update_actions();
 }
 
+wtevFrame::~wtevFrame() {
+    // The client's windows go after the frame's own part; nothing may reach back into it meanwhile.
+    disconnect(client_, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
+    if (status_bar == status_) status_bar = nullptr;
+}
+
 QAction* wtevFrame::make_action(const char* text, int cmd) {
     auto* action = new QAction(QString::fromLatin1(text), this);
     action->setData(cmd);

@@ -41,6 +41,7 @@ class wtevFrame : public QMainWindow, public command_target {
     Q_OBJECT
 public:
     wtevFrame(wtevasmApp& app, wtevasmMDIClient* client);
+    ~wtevFrame() override;
     // Places the frame as it was at the last close and shows it in that state.
     void show_placed();
     // Reopens the documents of the last run, then restores the current directory.

@@ -275,6 +275,13 @@ private slots:
         f.frame().dispatch(CM_RELOAD);
         QCOMPARE(view->lines(), QStringList({"prog.asm(3) : error : x", "---"}));
         QVERIFY(f.messages.empty());
+        // Save As keeps the messages in a file of the user's choice.
+        const QString target = f.work->filePath("run.txt");
+        f.app->doc_manager().file_prompt = [&](bool, const QString&) { return target; };
+        QVERIFY(f.app->doc_manager().save_as(*doc));
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("prog.asm(3) : error : x\n"));
     }
 
     void files_on_the_command_line_open() {
