@@ -12,3 +12,16 @@ foreach(suite about_dialog assemble list_view printing)
   set_tests_properties(gui.${suite} PROPERTIES ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/gui-config/${suite}")
 endforeach()
+
+include(GNUInstallDirs)
+set(WTEVASM_INSTALLED
+  ${CMAKE_INSTALL_MANDIR}/man1/wtevasm.1
+  ${CMAKE_INSTALL_DATADIR}/applications/wtevasm.desktop
+  ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps/wtevasm.svg)
+if(TARGET wtevasm)
+  list(APPEND WTEVASM_INSTALLED ${CMAKE_INSTALL_BINDIR}/wtevasm)
+endif()
+string(REPLACE ";" "|" WTEVASM_INSTALLED_ARG "${WTEVASM_INSTALLED}")
+add_test(NAME gui.install
+         COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/gui-install-test
+                 "-DEXPECTED=${WTEVASM_INSTALLED_ARG}" -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)

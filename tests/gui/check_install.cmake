@@ -1,0 +1,12 @@
+# Installs the build into a scratch prefix and checks that the windowed program's files are there.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE failed OUTPUT_QUIET)
+if(failed)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+string(REPLACE "|" ";" EXPECTED "${EXPECTED}")
+foreach(path ${EXPECTED})
+  if(NOT EXISTS ${PREFIX}/${path})
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
