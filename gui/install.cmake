@@ -7,3 +7,5 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/wtevasm.1 DESTINATION ${CMAKE_
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/wtevasm.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/wtevasm.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The program shows its help page from its own resources; the copy here is for reading without it.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/help.html DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME wtevasm.html)

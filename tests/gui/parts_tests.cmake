@@ -17,7 +17,8 @@ include(GNUInstallDirs)
 set(WTEVASM_INSTALLED
   ${CMAKE_INSTALL_MANDIR}/man1/wtevasm.1
   ${CMAKE_INSTALL_DATADIR}/applications/wtevasm.desktop
-  ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps/wtevasm.svg)
+  ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps/wtevasm.svg
+  ${CMAKE_INSTALL_DOCDIR}/wtevasm.html)
 if(TARGET wtevasm)
   list(APPEND WTEVASM_INSTALLED ${CMAKE_INSTALL_BINDIR}/wtevasm)
 endif()
