@@ -262,14 +262,14 @@ void wtevasmMDIClient::arrange_icons() {
 void wtevasmMDIClient::print() {
     wtevasmMDIChild* child = active_child();
     if (!child) return;
-    if (!app_.printer) app_.printer = new QPrinter(QPrinter::HighResolution);
+    QPrinter& printer = application_printer(app_.printer);
     QStringList lines;
     if (auto* editor = dynamic_cast<wtevasmEditView*>(&child->view()))
         lines = editor->toPlainText().split(QLatin1Char('\n'));
     else if (auto* list = dynamic_cast<ListWindowView*>(&child->view()))
         lines = list->lines();
     // The job is named after the document; the client itself has no title of its own.
-    APXPrintOut printout(child->view().doc().title(), *app_.printer, child->view().window(), lines);
+    APXPrintOut printout(child->view().doc().title(), printer, child->view().window(), lines);
     printout.report = [this](const QString& text) {
         show_message(app_.main_window(), text, QStringLiteral("Print Error"), QMessageBox::Critical, QMessageBox::Ok);
     };
@@ -279,8 +279,7 @@ void wtevasmMDIClient::print() {
 }
 
 void wtevasmMDIClient::print_setup() {
-    if (!app_.printer) app_.printer = new QPrinter(QPrinter::HighResolution);
-    QPageSetupDialog dialog(app_.printer, this);
+    QPageSetupDialog dialog(&application_printer(app_.printer), this);
     dialog.exec();
 }
 

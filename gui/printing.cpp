@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -60,6 +61,23 @@ private:
 };
 
 }  // namespace
+
+QPrinter& application_printer(QPrinter*& printer) {
+    // There is no notice of a change of the default printer here, so each use asks.
+    static const QPrinter* known = nullptr;
+    static QString made_for;
+    const QString now = QPrinterInfo::defaultPrinterName();
+    if (printer && printer == known && now != made_for) {
+        delete printer;
+        printer = nullptr;
+    }
+    if (!printer) printer = new QPrinter(QPrinter::HighResolution);
+    if (printer != known) {
+        known = printer;
+        made_for = now;
+    }
+    return *printer;
+}
 
 QString print_error_text(const QString& title, PrintError error) {
     for (const error_row& row : kPrintErrors) {

@@ -12,6 +12,10 @@ class QWidget;
 
 namespace wtev {
 
+// The application's printer, made on first need, and made anew when the system's
+// default printer is no longer the one it was made for.
+QPrinter& application_printer(QPrinter*& printer);
+
 // The texts of the print errors, "'%s' not printed. %s.".
 enum class PrintError { OutOfMemory, OutOfDisk, Canceled, Aborted, Failed };
 QString print_error_text(const QString& title, PrintError error);
