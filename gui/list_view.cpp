@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -76,6 +77,8 @@ QMdiSubWindow* find_window_by_caption(QMdiArea* client, const QString& name) {
 }
 
 ListWindow::ListWindow(QWidget* parent) : QListWidget(parent) {
+    // Listings and messages line up in columns, as in the editors.
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setObjectName("List View");
     setAccessibleName("List View");
     setSelectionMode(QAbstractItemView::SingleSelection);

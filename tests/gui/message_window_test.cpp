@@ -1,5 +1,6 @@
 // Assembling in the running program: the message window, preview and jump, reuse of the
 // window, printing and the about box, as a user does them.
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -151,6 +152,7 @@ private slots:
         auto* list = qobject_cast<ListWindowView*>(f.client().active_child()->widget());
         QVERIFY(list);
         QCOMPARE(list->lines(), QStringList({"first", "second", "---"}));
+        QCOMPARE(list->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         f.frame().status()->set_gadget_text(wtev::IDT_LINE, "Ln 9");
         list->clearFocus();
         list->setFocus();
