@@ -41,4 +41,7 @@ xdotool type --delay 20 "$work/echo.LST"
 xdotool key Return
 sleep 1
 menu_item 251 58  # Window > Tile horizontal
+click 550 400     # the message window, scrolled to its end
+xdotool key End
+sleep 0.5
 import -window root "$OUT"
