@@ -81,7 +81,8 @@ tevOptionsDlg::tevOptionsDlg(QWidget* parent) : QDialog(parent) {
         }
         w->setProperty("control_id", row.id);
         // Never smaller than the text needs, where the font is wider than the units assume.
-        const QSize hint = row.kind == GROUP ? QSize() : w->sizeHint();
+        QSize hint = row.kind == GROUP ? QSize() : w->sizeHint();
+        if (row.kind == EDIT) hint.setWidth(0);  // an edit field's hint is far wider than three characters
         w->setGeometry(px(row.x, unit_x), px(row.y, unit_y), std::max(px(row.w, unit_x), hint.width()),
                        std::max(px(row.h, unit_y), hint.height()));
         if (row.kind == GROUP) w->lower();  // under its radio buttons, which must take the clicks
