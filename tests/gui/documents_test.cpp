@@ -284,6 +284,34 @@ private slots:
         QCOMPARE(saved.readAll(), QByteArray("prog.asm(3) : error : x\n"));
     }
 
+    void assemble_fills_one_message_window() {
+        f.start();
+        TFileDocument* doc = open("prog.asm", "nop\n ldi r16, nowhere\n");
+        QDir::setCurrent(f.start_dir);
+        f.frame().dispatch(CM_ASSEMBLE);
+        QCOMPARE(titles(), QStringList({"prog.asm", "Message"}));
+        QCOMPARE(QDir::currentPath(), f.work->path());
+        auto* messages = dynamic_cast<ListWindowView*>(&f.client().children()[1]->view());
+        QVERIFY(messages);
+        QVERIFY(messages->lines().contains("prog.asm(2) : error : Undefined variable referenced"));
+        QCOMPARE(messages->lines().last(), QStringLiteral("---"));
+        // Clicking the diagnostic marks the line in the editor.
+        const int row = int(messages->lines().indexOf("prog.asm(2) : error : Undefined variable referenced"));
+        messages->setCurrentRow(row);
+        messages->preview();
+        QCOMPARE(dynamic_cast<wtevasmEditView*>(doc->view())->highlight_line, int16_t(2));
+        // A second run from the editor reuses the window; from the message window it is refused.
+        f.client().setActiveSubWindow(f.client().children()[0]);
+        f.frame().dispatch(CM_ASSEMBLE);
+        QCOMPARE(titles(), QStringList({"prog.asm", "Message"}));
+        QCOMPARE(active_title(), QStringLiteral("Message"));
+        f.frame().dispatch(CM_ASSEMBLE);
+        QCOMPARE(f.messages.back().text, QStringLiteral("Can't assemble the \"Message\" window"));
+        // The message window is not recorded for the next session.
+        QVERIFY(f.close());
+        QCOMPARE(read_setting_int(setting::num_doc), 1);
+    }
+
     void files_on_the_command_line_open() {
         f.start();
         const QString a = f.file("a.asm", "nop\n"), b = f.file("b.asm", "nop\n");
