@@ -1,5 +1,6 @@
 // Documents across sessions: recording at exit and reopening at start, CloseAll, stale and
 // bad entries, the file dialog's rules, Reload and Save, and unusable settings places.
+#include <QMenu>
 #include <QPlainTextEdit>
 
 #include "commands.h"
@@ -310,6 +311,37 @@ private slots:
         // The message window is not recorded for the next session.
         QVERIFY(f.close());
         QCOMPARE(read_setting_int(setting::num_doc), 1);
+    }
+
+    void window_arrangement_and_list() {
+        f.start();
+        f.frame().resize(900, 700);
+        QApplication::processEvents();
+        open("a.asm");
+        open("b.asm");
+        wtevasmMDIChild* a = f.client().children()[0];
+        wtevasmMDIChild* b = f.client().children()[1];
+        f.frame().dispatch(CM_TILECHILDREN);
+        QCOMPARE(a->y(), b->y());
+        QVERIFY(a->x() + a->width() <= b->x());
+        f.frame().dispatch(CM_TILECHILDRENHORIZ);
+        QCOMPARE(a->x(), b->x());
+        QVERIFY(a->y() + a->height() <= b->y());
+        QMenu* window = f.frame().popup("&Window");
+        emit window->aboutToShow();
+        QStringList entries;
+        QAction* first = nullptr;
+        for (QAction* act : window->actions())
+            if (act->text().startsWith('&') && act->text().at(1).isDigit()) {
+                entries << act->text();
+                if (!first) first = act;
+            }
+        QCOMPARE(entries, QStringList({"&1 a.asm", "&2 b.asm"}));
+        first->trigger();
+        QCOMPARE(active_title(), QStringLiteral("a.asm"));
+        f.frame().dispatch(CM_CLOSECHILDREN);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(titles().isEmpty());
     }
 
     void files_on_the_command_line_open() {
