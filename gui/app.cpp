@@ -16,7 +16,9 @@
 #include "options_dialog.h"
 
 // The help page lives in a static library, whose resources are not registered on their own.
-static void init_resources() { Q_INIT_RESOURCE(wtevasm); }
+static void init_resources() {
+    Q_INIT_RESOURCE(wtevasm);
+}
 
 namespace wtev {
 
@@ -105,28 +107,34 @@ int16_t wtevasmApp::show_help(const char* anchor) {
 
 std::optional<bool> wtevasmApp::command_enabled(int cmd) {
     switch (cmd) {
-    case CM_HELPABOUT:
-    case CM_OPTIONS:
-    case CM_HELPCONTENTS:
-    case CM_HELPUSING: return true;
-    default: return std::nullopt;
+        case CM_HELPABOUT:
+        case CM_OPTIONS:
+        case CM_HELPCONTENTS:
+        case CM_HELPUSING:
+            return true;
+        default:
+            return std::nullopt;
     }
 }
 
 void wtevasmApp::command(int cmd) {
     switch (cmd) {
-    case CM_HELPABOUT: {
-        wtevasmAboutDlg dialog(frame_);
-        dialog.exec();
-        break;
-    }
-    case CM_OPTIONS: {
-        tevOptionsDlg dialog(frame_);
-        dialog.exec();
-        break;
-    }
-    case CM_HELPCONTENTS: help_flag = show_help(nullptr); break;
-    case CM_HELPUSING: help_flag = show_help("using-help"); break;
+        case CM_HELPABOUT: {
+            wtevasmAboutDlg dialog(frame_);
+            dialog.exec();
+            break;
+        }
+        case CM_OPTIONS: {
+            tevOptionsDlg dialog(frame_);
+            dialog.exec();
+            break;
+        }
+        case CM_HELPCONTENTS:
+            help_flag = show_help(nullptr);
+            break;
+        case CM_HELPUSING:
+            help_flag = show_help("using-help");
+            break;
     }
 }
 

@@ -61,9 +61,12 @@ void FrameAssembleHost::message_box(const std::string& text, const std::string& 
 AssembleHost::Answer FrameAssembleHost::ask(const std::string& text, const std::string& caption) {
     switch (show_message(app_.main_window(), QString::fromStdString(text), QString::fromStdString(caption),
                          QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
     }
 }
 

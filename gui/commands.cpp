@@ -9,6 +9,7 @@ namespace wtev {
 
 namespace {
 
+// clang-format off
 constexpr menu_row kFrameMenu[] = {
     {"&File", HINT_FILE_MENU, CM_FILENEW, "&New\tCtrl+N", false},
     {nullptr, 0, CM_FILEOPEN, "&Open...\tCtrl+O", false},
@@ -43,7 +44,9 @@ constexpr menu_row kFrameMenu[] = {
     {nullptr, 0, 0, nullptr, false},
     {nullptr, 0, CM_HELPABOUT, "&About...", false},
 };
+// clang-format on
 
+// clang-format off
 constexpr menu_row kEditViewMenu[] = {
     {"&Edit", HINT_EDIT_MENU, CM_EDITUNDO, "&Undo\tCtrl+Z", false},
     {nullptr, 0, 0, nullptr, false},
@@ -55,8 +58,10 @@ constexpr menu_row kEditViewMenu[] = {
     {"&Search", HINT_SEARCH_MENU, CM_EDITFIND, "&Find...", false},
     {nullptr, 0, CM_EDITFINDNEXT, "&Next\tF3", false},
 };
+// clang-format on
 
 // The first row for a key wins; the second Ctrl+Delete row is kept as the table has it.
+// clang-format off
 constexpr accelerator_row kAccelerators[] = {
     {Qt::ControlModifier, Qt::Key_S, CM_FILESAVE},
     {Qt::ControlModifier, Qt::Key_O, CM_FILEOPEN},
@@ -70,12 +75,16 @@ constexpr accelerator_row kAccelerators[] = {
     {Qt::AltModifier, Qt::Key_Backspace, CM_EDITUNDO},
     {Qt::NoModifier, Qt::Key_F3, CM_EDITFINDNEXT},
 };
+// clang-format on
 
+// clang-format off
 constexpr int kToolbar[] = {
     CM_FILENEW, CM_FILEOPEN, CM_RELOAD, CM_FILESAVE, 0, CM_EDITCUT, CM_EDITCOPY, CM_EDITPASTE, 0,
     CM_EDITUNDO, 0, CM_EDITFIND, CM_EDITFINDNEXT, 0, CM_FILEPRINT,
 };
+// clang-format on
 
+// clang-format off
 constexpr hint_row kHints[] = {
     {CM_HELPABOUT, "About the wtevasm application"},
     {CM_HELPCONTENTS, "Help table of contents"},
@@ -106,21 +115,27 @@ constexpr hint_row kHints[] = {
     {CM_CLOSECHILDREN, "Closes all open windows"},
     {HINT_FILE_MENU, "File/document operations"},
 };
+// clang-format on
 
+// clang-format off
 constexpr command_name_row kNames[] = {
     {CM_FILENEW, "New"},           {CM_FILEOPEN, "Open"},          {CM_RELOAD, "Reload"},
     {CM_FILESAVE, "Save"},         {CM_EDITCUT, "Cut"},            {CM_EDITCOPY, "Copy"},
     {CM_EDITPASTE, "Paste"},       {CM_EDITUNDO, "Undo"},          {CM_EDITFIND, "Find"},
     {CM_EDITFINDNEXT, "Find next"}, {CM_FILEPRINT, "Print"},
 };
+// clang-format on
 
 }  // namespace
 
 std::span<const menu_row> menu_resource(int id) {
     switch (id) {
-    case IDM_FRAME: return kFrameMenu;
-    case IDM_EDITVIEW: return kEditViewMenu;
-    default: return {};
+        case IDM_FRAME:
+            return kFrameMenu;
+        case IDM_EDITVIEW:
+            return kEditViewMenu;
+        default:
+            return {};
     }
 }
 
@@ -128,9 +143,13 @@ bool is_view_popup(const char* title) {
     return title && (std::strcmp(title, "&Edit") == 0 || std::strcmp(title, "&Search") == 0);
 }
 
-std::span<const accelerator_row> accelerator_table() { return kAccelerators; }
+std::span<const accelerator_row> accelerator_table() {
+    return kAccelerators;
+}
 
-std::span<const int> toolbar_commands() { return kToolbar; }
+std::span<const int> toolbar_commands() {
+    return kToolbar;
+}
 
 const char* hint_text(int number) {
     for (const hint_row& row : kHints)

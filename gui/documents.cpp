@@ -35,7 +35,9 @@ const std::vector<TDocTemplate*>& doc_templates() {
     return templates;
 }
 
-TView::TView(TFileDocument& doc) : doc_(doc) { doc.view_ = this; }
+TView::TView(TFileDocument& doc) : doc_(doc) {
+    doc.view_ = this;
+}
 
 TView::~TView() {
     if (doc_.view_ == this) doc_.view_ = nullptr;
@@ -65,7 +67,9 @@ void TFileDocument::set_title(const QString& title) {
     emit title_changed();
 }
 
-bool TFileDocument::is_dirty() const { return view_ && view_->is_modified(); }
+bool TFileDocument::is_dirty() const {
+    return view_ && view_->is_modified();
+}
 
 bool TFileDocument::commit() {
     if (!view_) return false;
@@ -75,14 +79,15 @@ bool TFileDocument::commit() {
     return true;
 }
 
-bool TFileDocument::revert() { return view_ && view_->load(); }
+bool TFileDocument::revert() {
+    return view_ && view_->load();
+}
 
 bool TFileDocument::can_close() {
     if (!is_dirty()) return true;
     auto answer = show_message(manager_.app().main_window(),
                                QStringLiteral("The document has been changed.\n\nDo you want to save the changes?"),
-                               title_, QMessageBox::Question,
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                               title_, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) return false;
     if (answer == QMessageBox::No) return true;
     return commit();
@@ -224,27 +229,36 @@ void TTevDocManager::save_file() {
 
 std::optional<bool> TTevDocManager::command_enabled(int cmd) {
     switch (cmd) {
-    case CM_FILENEW:
-    case CM_FILEOPEN: return true;
-    case CM_FILESAVE:
-    case CM_FILESAVEAS:
-    case CM_FILECLOSE: return current_document() != nullptr;
-    default: return std::nullopt;
+        case CM_FILENEW:
+        case CM_FILEOPEN:
+            return true;
+        case CM_FILESAVE:
+        case CM_FILESAVEAS:
+        case CM_FILECLOSE:
+            return current_document() != nullptr;
+        default:
+            return std::nullopt;
     }
 }
 
 void TTevDocManager::command(int cmd) {
     switch (cmd) {
-    case CM_FILENEW: create_doc(*doc_templates().front(), QString()); break;
-    case CM_FILEOPEN: open_file(); break;
-    case CM_FILESAVE: save_file(); break;
-    case CM_FILESAVEAS:
-        if (TFileDocument* doc = current_document()) save_as(*doc);
-        break;
-    case CM_FILECLOSE:
-        if (wtevFrame* frame = app_.main_window())
-            if (wtevasmMDIChild* child = frame->client()->active_child()) child->close();
-        break;
+        case CM_FILENEW:
+            create_doc(*doc_templates().front(), QString());
+            break;
+        case CM_FILEOPEN:
+            open_file();
+            break;
+        case CM_FILESAVE:
+            save_file();
+            break;
+        case CM_FILESAVEAS:
+            if (TFileDocument* doc = current_document()) save_as(*doc);
+            break;
+        case CM_FILECLOSE:
+            if (wtevFrame* frame = app_.main_window())
+                if (wtevasmMDIChild* child = frame->client()->active_child()) child->close();
+            break;
     }
 }
 

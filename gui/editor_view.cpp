@@ -71,7 +71,9 @@ wtevasmEditView::wtevasmEditView(TFileDocument& doc) : TView(doc) {
     });
 }
 
-int wtevasmEditView::menu_resource() const { return IDM_EDITVIEW; }
+int wtevasmEditView::menu_resource() const {
+    return IDM_EDITVIEW;
+}
 
 bool wtevasmEditView::load() {
     const QString path = doc().path();
@@ -126,11 +128,17 @@ bool wtevasmEditView::save(const QString& path) {
     return true;
 }
 
-bool wtevasmEditView::is_modified() const { return QPlainTextEdit::document()->isModified(); }
+bool wtevasmEditView::is_modified() const {
+    return QPlainTextEdit::document()->isModified();
+}
 
-void wtevasmEditView::set_modified(bool modified) { QPlainTextEdit::document()->setModified(modified); }
+void wtevasmEditView::set_modified(bool modified) {
+    QPlainTextEdit::document()->setModified(modified);
+}
 
-int wtevasmEditView::length() const { return QPlainTextEdit::document()->characterCount() - 1; }
+int wtevasmEditView::length() const {
+    return QPlainTextEdit::document()->characterCount() - 1;
+}
 
 bool wtevasmEditView::would_overflow(int added) const {
     const QTextCursor c = textCursor();
@@ -209,7 +217,9 @@ void wtevasmEditView::clear_highlight() {
     viewport()->update();
 }
 
-int wtevasmEditView::first_visible_line() const { return firstVisibleBlock().blockNumber(); }
+int wtevasmEditView::first_visible_line() const {
+    return firstVisibleBlock().blockNumber();
+}
 
 int wtevasmEditView::last_visible_line() const {
     return viewport()->height() / std::max(line_height, 1) + first_visible_line() - 1;
@@ -257,42 +267,59 @@ void wtevasmEditView::paintEvent(QPaintEvent* event) {
 std::optional<bool> wtevasmEditView::command_enabled(int cmd) {
     const bool selection = textCursor().hasSelection();
     switch (cmd) {
-    case CM_EDITUNDO: return QPlainTextEdit::document()->isUndoAvailable() && !isReadOnly();
-    case CM_EDITCUT:
-    case CM_EDITDELETE: return selection && !isReadOnly();
-    case CM_EDITCOPY: return selection;
-    case CM_EDITPASTE: return canPaste();
-    case CM_EDITCLEAR: return !QPlainTextEdit::document()->isEmpty() && !isReadOnly();
-    case CM_EDITFIND:
-    case CM_EDITFINDNEXT: return true;
-    default: return std::nullopt;
+        case CM_EDITUNDO:
+            return QPlainTextEdit::document()->isUndoAvailable() && !isReadOnly();
+        case CM_EDITCUT:
+        case CM_EDITDELETE:
+            return selection && !isReadOnly();
+        case CM_EDITCOPY:
+            return selection;
+        case CM_EDITPASTE:
+            return canPaste();
+        case CM_EDITCLEAR:
+            return !QPlainTextEdit::document()->isEmpty() && !isReadOnly();
+        case CM_EDITFIND:
+        case CM_EDITFINDNEXT:
+            return true;
+        default:
+            return std::nullopt;
     }
 }
 
 void wtevasmEditView::command(int cmd) {
     switch (cmd) {
-    case CM_EDITUNDO: undo(); break;
-    case CM_EDITCUT: cut(); break;
-    case CM_EDITCOPY: copy(); break;
-    case CM_EDITPASTE: paste(); break;
-    case CM_EDITDELETE: textCursor().removeSelectedText(); break;
-    case CM_EDITCLEAR: {
-        QTextCursor c(QPlainTextEdit::document());
-        c.select(QTextCursor::Document);
-        c.removeSelectedText();
-        break;
-    }
-    case CM_EDITFIND:
-        if (wtevFrame* frame = doc().manager().app().main_window())
-            frame->find_dialog()->start(textCursor().selectedText());
-        break;
-    case CM_EDITFINDNEXT:
-        if (last_search().what.isEmpty()) {
-            command(CM_EDITFIND);
+        case CM_EDITUNDO:
+            undo();
+            break;
+        case CM_EDITCUT:
+            cut();
+            break;
+        case CM_EDITCOPY:
+            copy();
+            break;
+        case CM_EDITPASTE:
+            paste();
+            break;
+        case CM_EDITDELETE:
+            textCursor().removeSelectedText();
+            break;
+        case CM_EDITCLEAR: {
+            QTextCursor c(QPlainTextEdit::document());
+            c.select(QTextCursor::Document);
+            c.removeSelectedText();
             break;
         }
-        find_next(*this, last_search());
-        break;
+        case CM_EDITFIND:
+            if (wtevFrame* frame = doc().manager().app().main_window())
+                frame->find_dialog()->start(textCursor().selectedText());
+            break;
+        case CM_EDITFINDNEXT:
+            if (last_search().what.isEmpty()) {
+                command(CM_EDITFIND);
+                break;
+            }
+            find_next(*this, last_search());
+            break;
     }
     update_position_indicators();
 }

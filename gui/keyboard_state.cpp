@@ -40,9 +40,15 @@ bool lock_key_on(lock_key key) {
 
 void note_key_press(int qt_key) {
     switch (qt_key) {
-    case Qt::Key_CapsLock: toggled[0] = !toggled[0]; break;
-    case Qt::Key_NumLock: toggled[1] = !toggled[1]; break;
-    case Qt::Key_ScrollLock: toggled[2] = !toggled[2]; break;
+        case Qt::Key_CapsLock:
+            toggled[0] = !toggled[0];
+            break;
+        case Qt::Key_NumLock:
+            toggled[1] = !toggled[1];
+            break;
+        case Qt::Key_ScrollLock:
+            toggled[2] = !toggled[2];
+            break;
     }
 }
 

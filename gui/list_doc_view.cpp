@@ -5,8 +5,8 @@
 #include <QSaveFile>
 
 #include "app.h"
-#include "main_window.h"
 #include "commands.h"
+#include "main_window.h"
 #include "message_box.h"
 
 namespace wtev {
@@ -34,9 +34,8 @@ ListWindowView::ListWindowView(TFileDocument& doc) : TView(doc) {
 
 bool ListWindowView::load() {
     if (load_file(doc().path())) return true;
-    show_message(doc().manager().app().main_window(),
-                 QStringLiteral("Unable to open document.\n%1").arg(doc().path()), QStringLiteral("wtevasm"),
-                 QMessageBox::Warning, QMessageBox::Ok);
+    show_message(doc().manager().app().main_window(), QStringLiteral("Unable to open document.\n%1").arg(doc().path()),
+                 QStringLiteral("wtevasm"), QMessageBox::Warning, QMessageBox::Ok);
     return false;
 }
 

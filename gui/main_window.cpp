@@ -98,7 +98,9 @@ QString TTevStatBar::gadget_text(int id) const {
     return {};
 }
 
-QString TTevStatBar::indicator_text(int index) const { return indicators_.at(static_cast<size_t>(index))->text(); }
+QString TTevStatBar::indicator_text(int index) const {
+    return indicators_.at(static_cast<size_t>(index))->text();
+}
 
 void TTevStatBar::idle_action() {
     const bool on[] = {lock_key_on(lock_key::caps), lock_key_on(lock_key::num), lock_key_on(lock_key::scroll),
@@ -332,23 +334,24 @@ void wtevFrame::command(int cmd) {
 
 bool wtevFrame::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) note_key_press(static_cast<QKeyEvent*>(event)->key());
-        [[fallthrough]];
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonRelease:
-    case QEvent::WindowActivate:
-    case QEvent::FocusIn:
-        if (!idle_pending_) {
-            idle_pending_ = true;
-            QTimer::singleShot(0, this, [this] {
-                idle_pending_ = false;
-                status_->idle_action();
-                update_actions();
-            });
-        }
-        break;
-    default: break;
+        case QEvent::KeyPress:
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) note_key_press(static_cast<QKeyEvent*>(event)->key());
+            [[fallthrough]];
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::WindowActivate:
+        case QEvent::FocusIn:
+            if (!idle_pending_) {
+                idle_pending_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    idle_pending_ = false;
+                    status_->idle_action();
+                    update_actions();
+                });
+            }
+            break;
+        default:
+            break;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -388,9 +391,15 @@ void wtevFrame::save_placement() {
 void wtevFrame::show_placed() {
     restore_placement();
     switch (read_setting_int(setting::main_state)) {
-    case kStateMinimized: showMinimized(); break;
-    case kStateMaximized: showMaximized(); break;
-    default: show(); break;
+        case kStateMinimized:
+            showMinimized();
+            break;
+        case kStateMaximized:
+            showMaximized();
+            break;
+        default:
+            show();
+            break;
     }
     if (layout()) layout()->activate();
 }

@@ -4,9 +4,9 @@
 #include <strings.h>
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrinter>
-#include <QFileInfo>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
@@ -14,19 +14,18 @@
 
 #include "app.h"
 #include "assemble_host.h"
-#include "list_doc_view.h"
-#include "printing.h"
 #include "commands.h"
 #include "editor_view.h"
 #include "icons.h"
+#include "list_doc_view.h"
 #include "main_window.h"
 #include "message_box.h"
+#include "printing.h"
 #include "settings.h"
 
 namespace wtev {
 
 namespace {
-
 
 // "path,left,top,right,bottom"; the four numbers are taken from the end, so a
 // path that holds commas is read back whole.
@@ -142,7 +141,9 @@ std::vector<wtevasmMDIChild*> wtevasmMDIClient::children() const {
     return list;
 }
 
-wtevasmMDIChild* wtevasmMDIClient::active_child() const { return qobject_cast<wtevasmMDIChild*>(currentSubWindow()); }
+wtevasmMDIChild* wtevasmMDIClient::active_child() const {
+    return qobject_cast<wtevasmMDIChild*>(currentSubWindow());
+}
 
 void wtevasmMDIClient::reopen_documents() {
     const int count = read_setting_int(setting::num_doc);
@@ -285,28 +286,48 @@ void wtevasmMDIClient::print_setup() {
 
 std::optional<bool> wtevasmMDIClient::command_enabled(int cmd) {
     switch (cmd) {
-    case CM_FILEPRINT:
-    case CM_FILEPRINTERSETUP: return active_child() != nullptr;
-    case CM_RELOAD: return true;
-    case CM_CASCADECHILDREN:
-    case CM_TILECHILDREN:
-    case CM_TILECHILDRENHORIZ:
-    case CM_ARRANGEICONS:
-    case CM_CLOSECHILDREN: return !children().empty();
-    default: return std::nullopt;
+        case CM_FILEPRINT:
+        case CM_FILEPRINTERSETUP:
+            return active_child() != nullptr;
+        case CM_RELOAD:
+            return true;
+        case CM_CASCADECHILDREN:
+        case CM_TILECHILDREN:
+        case CM_TILECHILDRENHORIZ:
+        case CM_ARRANGEICONS:
+        case CM_CLOSECHILDREN:
+            return !children().empty();
+        default:
+            return std::nullopt;
     }
 }
 
 void wtevasmMDIClient::command(int cmd) {
     switch (cmd) {
-    case CM_RELOAD: cm_reload(); break;
-    case CM_FILEPRINT: print(); break;
-    case CM_FILEPRINTERSETUP: print_setup(); break;
-    case CM_CASCADECHILDREN: cascadeSubWindows(); break;
-    case CM_TILECHILDREN: tile(Qt::Vertical); break;
-    case CM_TILECHILDRENHORIZ: tile(Qt::Horizontal); break;
-    case CM_ARRANGEICONS: arrange_icons(); break;
-    case CM_CLOSECHILDREN: closeAllSubWindows(); break;
+        case CM_RELOAD:
+            cm_reload();
+            break;
+        case CM_FILEPRINT:
+            print();
+            break;
+        case CM_FILEPRINTERSETUP:
+            print_setup();
+            break;
+        case CM_CASCADECHILDREN:
+            cascadeSubWindows();
+            break;
+        case CM_TILECHILDREN:
+            tile(Qt::Vertical);
+            break;
+        case CM_TILECHILDRENHORIZ:
+            tile(Qt::Horizontal);
+            break;
+        case CM_ARRANGEICONS:
+            arrange_icons();
+            break;
+        case CM_CLOSECHILDREN:
+            closeAllSubWindows();
+            break;
     }
 }
 

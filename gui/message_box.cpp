@@ -17,6 +17,8 @@ QMessageBox::StandardButton show_message(QWidget* parent, const QString& text, c
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-void set_message_handler(message_handler h) { handler() = std::move(h); }
+void set_message_handler(message_handler h) {
+    handler() = std::move(h);
+}
 
 }  // namespace wtev

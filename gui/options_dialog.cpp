@@ -48,7 +48,9 @@ constexpr int kWidth = 217;
 constexpr int kHeight = 138;
 constexpr int kExtensionChars = 3;
 
-bool is_yes(const std::string& value) { return strcasecmp(value.c_str(), "yes") == 0; }
+bool is_yes(const std::string& value) {
+    return strcasecmp(value.c_str(), "yes") == 0;
+}
 
 }  // namespace
 
@@ -64,20 +66,30 @@ tevOptionsDlg::tevOptionsDlg(QWidget* parent) : QDialog(parent) {
         const QString text = QString::fromLatin1(row.text);
         QWidget* w = nullptr;
         switch (row.kind) {
-        case DEFAULT_BUTTON:
-        case BUTTON: {
-            auto* button = new QPushButton(text, this);
-            button->setDefault(row.kind == DEFAULT_BUTTON);
-            button->setAutoDefault(row.kind == DEFAULT_BUTTON);
-            connect(button, &QPushButton::clicked, this, row.id == IDOK ? &QDialog::accept : &QDialog::reject);
-            w = button;
-            break;
-        }
-        case EDIT: w = new QLineEdit(this); break;
-        case STATIC: w = new QLabel(text, this); break;
-        case RADIO: w = new QRadioButton(text, this); break;
-        case GROUP: w = new QGroupBox(text, this); break;
-        case CHECK: w = new QCheckBox(text, this); break;
+            case DEFAULT_BUTTON:
+            case BUTTON: {
+                auto* button = new QPushButton(text, this);
+                button->setDefault(row.kind == DEFAULT_BUTTON);
+                button->setAutoDefault(row.kind == DEFAULT_BUTTON);
+                connect(button, &QPushButton::clicked, this, row.id == IDOK ? &QDialog::accept : &QDialog::reject);
+                w = button;
+                break;
+            }
+            case EDIT:
+                w = new QLineEdit(this);
+                break;
+            case STATIC:
+                w = new QLabel(text, this);
+                break;
+            case RADIO:
+                w = new QRadioButton(text, this);
+                break;
+            case GROUP:
+                w = new QGroupBox(text, this);
+                break;
+            case CHECK:
+                w = new QCheckBox(text, this);
+                break;
         }
         w->setProperty("control_id", row.id);
         // Never smaller than the text needs, where the font is wider than the units assume.
@@ -132,7 +144,7 @@ void tevOptionsDlg::accept() {
     write_setting(setting::rom_extension, extension(IDC_ROM_EXTENSION));
     const char* format = static_cast<QRadioButton*>(control(IDC_GENERIC))->isChecked()    ? "Generic"
                          : static_cast<QRadioButton*>(control(IDC_MOTOROLA))->isChecked() ? "Motorola-S"
-                                                                                           : "Intel-HEX";
+                                                                                          : "Intel-HEX";
     write_setting(setting::file_format, format);
     write_setting(setting::wrap, yes_no(IDC_WRAP));
     write_setting(setting::auto_asm, yes_no(IDC_AUTO_ASM));

@@ -45,7 +45,9 @@ profile_text load(const std::string& path) {
     return text;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
@@ -151,8 +153,10 @@ bool write_all(const std::string& path, const std::string& data) {
     while (ok && done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     if (ok) ok = fsync(fd) == 0;
     int saved = errno;
@@ -219,7 +223,8 @@ bool profile_write_string(const std::string& path, std::string_view section, std
     if (text.eol.size() == 2) line += '\r';
     if (first == std::string::npos) {
         text.ends_with_eol = true;
-        if (!text.lines.empty() && !trim(text.lines.back()).empty()) text.lines.emplace_back(text.eol.size() == 2 ? "\r" : "");
+        if (!text.lines.empty() && !trim(text.lines.back()).empty())
+            text.lines.emplace_back(text.eol.size() == 2 ? "\r" : "");
         text.lines.push_back("[" + std::string(section) + "]" + (text.eol.size() == 2 ? "\r" : ""));
         text.lines.push_back(line);
     } else if (size_t at = find_key(text, first, last, key, old_value); at != std::string::npos) {

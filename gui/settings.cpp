@@ -89,7 +89,9 @@ bool write_setting(setting key, const std::string& value) {
     return write_value(row.section, row.name, value);
 }
 
-bool write_setting_int(setting key, int value) { return write_setting(key, std::to_string(value)); }
+bool write_setting_int(setting key, int value) {
+    return write_setting(key, std::to_string(value));
+}
 
 std::string read_doc_entry(int k) {
     return profile_get_string(settings_path(), kFilesSection, "doc" + std::to_string(k), "", kDocEntrySize);

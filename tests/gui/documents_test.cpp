@@ -56,8 +56,9 @@ private slots:
     }
 
     void stale_entries_are_blanked() {
-        f.put_ini("[Files]\nNumDoc=5\ndoc1=/gone/1.asm,0,0,1,1\ndoc2=/gone/2.asm,0,0,1,1\ndoc3=/gone/3.asm,0,0,1,1\n"
-                  "doc4=/gone/4.asm,0,0,1,1\ndoc5=/gone/5.asm,0,0,1,1\ndoc6=\ndoc7=/gone/7.asm,0,0,1,1\n");
+        f.put_ini(
+            "[Files]\nNumDoc=5\ndoc1=/gone/1.asm,0,0,1,1\ndoc2=/gone/2.asm,0,0,1,1\ndoc3=/gone/3.asm,0,0,1,1\n"
+            "doc4=/gone/4.asm,0,0,1,1\ndoc5=/gone/5.asm,0,0,1,1\ndoc6=\ndoc7=/gone/7.asm,0,0,1,1\n");
         f.start();
         QVERIFY(titles().isEmpty());
         QVERIFY(f.messages.empty());
@@ -103,7 +104,8 @@ private slots:
         QVERIFY(!f.close());
         QVERIFY(f.frame().isVisible());
         QCOMPARE(f.messages.size(), size_t(1));
-        QCOMPARE(f.messages[0].text, QStringLiteral("The document has been changed.\n\nDo you want to save the changes?"));
+        QCOMPARE(f.messages[0].text,
+                 QStringLiteral("The document has been changed.\n\nDo you want to save the changes?"));
         QCOMPARE(read_setting_int(setting::num_doc), 1);
         QVERIFY(f.ini().contains("State="));
         doc->view()->set_modified(false);
@@ -173,8 +175,9 @@ private slots:
         QCOMPARE(f.client().children().size(), size_t(1));
         const QRect area = f.client().viewport()->rect();
         const QRect got = f.client().children()[0]->geometry();
-        QVERIFY2(area.contains(got.topLeft()) && got.width() > 0 && got.width() <= area.width(),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
+        QVERIFY2(
+            area.contains(got.topLeft()) && got.width() > 0 && got.width() <= area.width(),
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
     }
 
     void too_large_entry_is_reported() {

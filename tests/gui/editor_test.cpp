@@ -54,18 +54,32 @@ private slots:
         QTest::addColumn<QString>("keys");  // 'R' is Enter, 'B' Backspace, 'A' Ctrl+A
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("position");
-        QTest::newRow("insert") << QByteArray("abc") << 0 << 1 << "xy" << "xyabc" << "Ln 1 Col 3";
-        QTest::newRow("overtype replaces") << QByteArray("abc") << 0 << 0 << "xy" << "xyc" << "Ln 1 Col 3";
-        QTest::newRow("overtype period inserts") << QByteArray("abc") << 0 << 0 << "." << ".abc" << "Ln 1 Col 2";
-        QTest::newRow("overtype backspace deletes") << QByteArray("abc") << 2 << 0 << "B" << "ac" << "Ln 1 Col 2";
-        QTest::newRow("overtype at line end inserts") << QByteArray("abc\ndef") << 3 << 0 << "xy" << "abcxy\ndef"
+        QTest::newRow("insert") << QByteArray("abc") << 0 << 1 << "xy"
+                                << "xyabc"
+                                << "Ln 1 Col 3";
+        QTest::newRow("overtype replaces") << QByteArray("abc") << 0 << 0 << "xy"
+                                           << "xyc"
+                                           << "Ln 1 Col 3";
+        QTest::newRow("overtype period inserts") << QByteArray("abc") << 0 << 0 << "."
+                                                 << ".abc"
+                                                 << "Ln 1 Col 2";
+        QTest::newRow("overtype backspace deletes") << QByteArray("abc") << 2 << 0 << "B"
+                                                    << "ac"
+                                                    << "Ln 1 Col 2";
+        QTest::newRow("overtype at line end inserts") << QByteArray("abc\ndef") << 3 << 0 << "xy"
+                                                      << "abcxy\ndef"
                                                       << "Ln 1 Col 6";
-        QTest::newRow("overtype past the line end") << QByteArray("ab\ncd") << 1 << 0 << "xyz" << "axyz\ncd"
+        QTest::newRow("overtype past the line end") << QByteArray("ab\ncd") << 1 << 0 << "xyz"
+                                                    << "axyz\ncd"
                                                     << "Ln 1 Col 5";
-        QTest::newRow("overtype Enter mid-line") << QByteArray("abc\ndef") << 1 << 0 << "R" << "abc\n\ndef"
+        QTest::newRow("overtype Enter mid-line") << QByteArray("abc\ndef") << 1 << 0 << "R"
+                                                 << "abc\n\ndef"
                                                  << "Ln 2 Col 1";
-        QTest::newRow("insert Enter mid-line") << QByteArray("abc") << 1 << 1 << "R" << "a\nbc" << "Ln 2 Col 1";
-        QTest::newRow("overtype Ctrl+letter types nothing") << QByteArray("abc") << 0 << 0 << "A" << "abc"
+        QTest::newRow("insert Enter mid-line") << QByteArray("abc") << 1 << 1 << "R"
+                                               << "a\nbc"
+                                               << "Ln 2 Col 1";
+        QTest::newRow("overtype Ctrl+letter types nothing") << QByteArray("abc") << 0 << 0 << "A"
+                                                            << "abc"
                                                             << "Ln 1 Col 1";
     }
 
@@ -166,8 +180,9 @@ private slots:
         QCOMPARE(view->toPlainText().size(), MAX_EDIT_FILE);
         QVERIFY(view->toPlainText().startsWith("ax"));
         QCOMPARE(f.messages.size(), size_t(1));
-        QCOMPARE(f.messages[0].text, QStringLiteral("You have reached the maximum number of characters in this "
-                                                    "editor.\nUse the command line assembler or include files instead."));
+        QCOMPARE(f.messages[0].text,
+                 QStringLiteral("You have reached the maximum number of characters in this "
+                                "editor.\nUse the command line assembler or include files instead."));
         // Overtyping at the limit replaces, so it still works.
         insert_mode = 0;
         QTest::keyClick(view, 'c');
@@ -268,7 +283,10 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("CR LF lines") << QByteArray("nop\r\nret\r\n");
         QTest::newRow("NUL bytes") << QByteArray("nop\0\0ret\n", 9);
-        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\xff\xfe\x80\n\x01\x02", 12);
+        QTest::newRow("binary") << QByteArray(
+            "\x7f"
+            "ELF\x02\x01\xff\xfe\x80\n\x01\x02",
+            12);
         QTest::newRow("Latin-1 comment") << QByteArray("; caf\xe9\nnop\n");
         QTest::newRow("UTF-8 comment") << QByteArray("; caf\xc3\xa9\nnop\n");
         QTest::newRow("one long line") << QByteArray(29999, 'a') + "\n";

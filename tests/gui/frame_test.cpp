@@ -25,7 +25,8 @@ class FrameTest : public QObject {
             QStringList items;
             for (QAction* a : top->menu()->actions()) {
                 if (!a->isVisible()) continue;
-                items << (a->isSeparator() ? QStringLiteral("-") : QStringLiteral("%1 %2").arg(a->data().toInt()).arg(a->text()));
+                items << (a->isSeparator() ? QStringLiteral("-")
+                                           : QStringLiteral("%1 %2").arg(a->data().toInt()).arg(a->text()));
             }
             lines << top->text() + ": " + items.join(" | ");
         }
@@ -67,8 +68,9 @@ private slots:
         f.frame().dispatch(CM_FILENEW);
         f.frame().update_actions();
         const QStringList dump = menu_dump();
-        QCOMPARE(dump.at(1), QStringLiteral("&Edit: 24321 &Undo\tCtrl+Z | - | 24322 &Cut\tCtrl+X | 24323 C&opy\tCtrl+C | "
-                                            "24324 &Paste\tCtrl+V | 24325 &Delete\tDel | 24326 C&lear All\tCtrl+Del"));
+        QCOMPARE(dump.at(1),
+                 QStringLiteral("&Edit: 24321 &Undo\tCtrl+Z | - | 24322 &Cut\tCtrl+X | 24323 C&opy\tCtrl+C | "
+                                "24324 &Paste\tCtrl+V | 24325 &Delete\tDel | 24326 C&lear All\tCtrl+Del"));
         QCOMPARE(dump.at(2), QStringLiteral("&Search: 24351 &Find... | 24353 &Next\tF3"));
         QCOMPARE(dump.size(), 7);
     }
@@ -115,7 +117,8 @@ private slots:
         QStringList order;
         for (QAction* a : f.frame().tool_bar()->actions())
             order << (a->isSeparator() ? QStringLiteral("-") : QString::number(a->data().toInt()));
-        QCOMPARE(order.join(' '), QStringLiteral("24331 24332 24336 24333 - 24322 24323 24324 - 24321 - 24351 24353 - 24337"));
+        QCOMPARE(order.join(' '),
+                 QStringLiteral("24331 24332 24336 24333 - 24322 24323 24324 - 24321 - 24351 24353 - 24337"));
         for (QAction* a : f.frame().tool_bar()->actions()) {
             if (a->isSeparator()) continue;
             QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
@@ -178,7 +181,8 @@ private slots:
     void popup_hints() {
         f.start();
         QCOMPARE(f.frame().popup("&File")->menuAction()->statusTip(), QStringLiteral("File/document operations"));
-        QCOMPARE(f.frame().popup("&Window")->menuAction()->statusTip(), QStringLiteral("Window arrangement and selection"));
+        QCOMPARE(f.frame().popup("&Window")->menuAction()->statusTip(),
+                 QStringLiteral("Window arrangement and selection"));
     }
 
     void status_bar_gadgets() {

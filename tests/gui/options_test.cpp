@@ -45,8 +45,10 @@ private slots:
         for (auto [id, text] : texts)
             QCOMPARE(qobject_cast<QAbstractButton*>(dialog.control(id))->text(), QString::fromLatin1(text));
         QVERIFY(control<QPushButton>(dialog, 1)->isDefault());
-        QCOMPARE(control<QLineEdit>(dialog, IDC_LIST_EXTENSION)->accessibleName(), QStringLiteral("List-file extension"));
-        QCOMPARE(control<QLineEdit>(dialog, IDC_ROM_EXTENSION)->accessibleName(), QStringLiteral("Output-file extension"));
+        QCOMPARE(control<QLineEdit>(dialog, IDC_LIST_EXTENSION)->accessibleName(),
+                 QStringLiteral("List-file extension"));
+        QCOMPARE(control<QLineEdit>(dialog, IDC_ROM_EXTENSION)->accessibleName(),
+                 QStringLiteral("Output-file extension"));
         // On the screen: Generic, Motorola, Intel from the top.
         QVERIFY(dialog.control(IDC_GENERIC)->y() < dialog.control(IDC_MOTOROLA)->y());
         QVERIFY(dialog.control(IDC_MOTOROLA)->y() < dialog.control(IDC_INTEL)->y());
@@ -70,14 +72,14 @@ private slots:
         QTest::addColumn<bool>("ticked");
         QTest::newRow("Generic") << QByteArray("FileFormat=Generic\nWrap=yes\nAutoAsm=yes\nCloseAll=yes\n")
                                  << int(IDC_GENERIC) << true;
-        QTest::newRow("generic in lower case shows Intel") << QByteArray("FileFormat=generic\n") << int(IDC_INTEL)
-                                                           << false;
+        QTest::newRow("generic in lower case shows Intel")
+            << QByteArray("FileFormat=generic\n") << int(IDC_INTEL) << false;
         QTest::newRow("Motorola-S") << QByteArray("FileFormat=Motorola-S\n") << int(IDC_MOTOROLA) << false;
         QTest::newRow("MOTOROLA-S shows Intel") << QByteArray("FileFormat=MOTOROLA-S\n") << int(IDC_INTEL) << false;
-        QTest::newRow("yes in any case ticks") << QByteArray("Wrap=YES\nAutoAsm=Yes\nCloseAll=yEs\n") << int(IDC_INTEL)
-                                               << true;
-        QTest::newRow("yes cut by its buffer") << QByteArray("FileFormat=Generic-and-more\nWrap=yes please\n")
-                                               << int(IDC_INTEL) << false;
+        QTest::newRow("yes in any case ticks")
+            << QByteArray("Wrap=YES\nAutoAsm=Yes\nCloseAll=yEs\n") << int(IDC_INTEL) << true;
+        QTest::newRow("yes cut by its buffer")
+            << QByteArray("FileFormat=Generic-and-more\nWrap=yes please\n") << int(IDC_INTEL) << false;
     }
 
     void reading() {
@@ -87,7 +89,8 @@ private slots:
         f.put_ini("[General]\n" + general);
         tevOptionsDlg dialog(nullptr);
         QCOMPARE(selected_format(dialog), format);
-        for (int id : {IDC_WRAP, IDC_AUTO_ASM, IDC_CLOSE_ALL}) QCOMPARE(control<QCheckBox>(dialog, id)->isChecked(), ticked);
+        for (int id : {IDC_WRAP, IDC_AUTO_ASM, IDC_CLOSE_ALL})
+            QCOMPARE(control<QCheckBox>(dialog, id)->isChecked(), ticked);
     }
 
     void extensions_are_read_three_characters_long() {
@@ -103,8 +106,8 @@ private slots:
             QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);
         }
         const QString ini = f.ini();
-        for (const char* line : {"ListExtension=LST", "RomExtension=HEX", "FileFormat=Intel-HEX", "Wrap=no",
-                                 "AutoAsm=no", "CloseAll=no"})
+        for (const char* line :
+             {"ListExtension=LST", "RomExtension=HEX", "FileFormat=Intel-HEX", "Wrap=no", "AutoAsm=no", "CloseAll=no"})
             QVERIFY2(ini.contains(QString::fromLatin1(line) + "\n"), line);
     }
 

@@ -1,14 +1,14 @@
 // The private-profile reader and writer, as a table of files and what they give.
+#include "profile.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-
-#include "profile.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ const read_case kReads[] = {
     {"first_duplicate_section", "[General]\nWrap=one\n[General]\nWrap=two\n", "General", "Wrap", 12, "one"},
     {"comment_skipped", "[General]\n;Wrap=no\nWrap=yes\n", "General", "Wrap", 12, "yes"},
     {"crlf_lines", "[General]\r\nWrap=yes\r\n", "General", "Wrap", 12, "yes"},
-    {"garbage_around", "\x01\x02garbage\n[General\nno equals\n[General]\n\xff\xfe=\xfd\nWrap=yes\n", "General",
-     "Wrap", 12, "yes"},
+    {"garbage_around", "\x01\x02garbage\n[General\nno equals\n[General]\n\xff\xfe=\xfd\nWrap=yes\n", "General", "Wrap",
+     12, "yes"},
     {"no_final_newline", "[General]\nWrap=yes", "General", "Wrap", 12, "yes"},
 };
 
@@ -78,8 +78,12 @@ struct int_case {
 };
 
 const int_case kInts[] = {
-    {"missing", nullptr, -7}, {"plain", "42", 42},           {"negative", "-1", -1},
-    {"not_a_number", "abc", 0}, {"leading_digits", "12ab", 12}, {"huge", "99999999999999", 2147483647},
+    {"missing", nullptr, -7},
+    {"plain", "42", 42},
+    {"negative", "-1", -1},
+    {"not_a_number", "abc", 0},
+    {"leading_digits", "12ab", 12},
+    {"huge", "99999999999999", 2147483647},
     {"huge_negative", "-99999999999999", -2147483647 - 1},
 };
 
