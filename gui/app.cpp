@@ -2,6 +2,7 @@
 #include "app.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QPrinter>
 #include <QTextBrowser>
 #include <QUrl>
@@ -55,6 +56,8 @@ bool wtevasmApp::CanClose() {
 void wtevasmApp::view_created(TView& view) {
     wtevasmMDIClient* client = frame_ ? frame_->client() : nullptr;
     if (!client) return;
+    // Every view, editor or list, shows the fixed-pitch font.
+    view.window()->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* child = new wtevasmMDIChild(view);
     client->addSubWindow(child);
     // A new window takes most of the client, as an MDI frame gives it by default.

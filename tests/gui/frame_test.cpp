@@ -1,5 +1,6 @@
 // The frame: menus, accelerators, tool bar, status bar, command enabling, help, placement and CurDir.
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -200,8 +201,11 @@ private slots:
         QPointer<QTextBrowser> help = f.app->help_window();
         QVERIFY(help && help->isVisible());
         QVERIFY(help->toPlainText().contains("Assemble"));
+        QCOMPARE(help->verticalScrollBar()->value(), 0);
         f.frame().dispatch(CM_HELPUSING);
         QVERIFY(help->isVisible());
+        // Using help opens at its own topic, further down the page.
+        QVERIFY(help->verticalScrollBar()->value() > 0);
         QVERIFY(f.close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!help || !help->isVisible());
