@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tevasm_process.h"
 
@@ -171,5 +173,57 @@ INSTANTIATE_TEST_SUITE_P(
                     "\nAssembly complete with 1 error\n",
                     ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Lines of every length up to past the line limit, over more than two read buffers of
+// the file reader: each line end meets every place in a buffer, and the run reads, lists
+// and reports every line, with LF and with CR LF line ends alike.
+class AcrossReadBuffers : public ScratchTest {};
+
+TEST_F(AcrossReadBuffers, EveryLineIsListedOnceWhateverItsLineEnd) {
+    std::vector<std::string> lines;
+    std::string listing, positions;
+    long address = 0;
+    int errors = 0;
+    for (int i = 0; i < 1200; ++i) {
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "%06lx ", address);
+        if (i % 97 == 5) {  // a refused statement names its line
+            lines.push_back("\tinc r32");
+            listing += prefix + std::string("      \tinc r32\nerror : Illegal argument type or count\n");
+            positions += "p.asm(" + std::to_string(i + 1) + ") : ";
+            ++address;
+            ++errors;
+        } else if (i % 7 == 0) {
+            lines.push_back("\tnop");
+            listing += prefix + std::string("0000      \tnop\n");
+            ++address;
+        } else {
+            const std::string line =
+                "; " + std::string(static_cast<size_t>((i * 37) % 530), static_cast<char>('a' + i % 26));
+            lines.push_back(line);
+            // 510 characters fill the line: it warns, and what is longer is cut there.
+            if (line.size() >= 510) {
+                listing += "warning : Line is truncated (the line is too long)\n";
+                positions += "p.asm(" + std::to_string(i + 1) + ") : ";
+            }
+            listing += "         " + line.substr(0, 510) + "\n";
+        }
+    }
+    for (const char* end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(end[0] == '\r' ? "CR LF" : "LF");
+        std::string source;
+        for (const std::string& line : lines) source += line + end;
+        ASSERT_GT(source.size(), 2u * 128 * 1024);
+        write("p.asm", source);
+        const Outcome r = run_tevasm({"-g", "p.asm", "p.lst", "p.hex"});
+        ASSERT_FALSE(r.hung);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(after_lines(read("p.lst"), 4),
+                  listing + "\nAssembly complete with " + std::to_string(errors) + " errors\n");
+        const size_t from = r.out.find("Assembling 'p.asm'\n");
+        ASSERT_NE(from, std::string::npos);
+        EXPECT_EQ(r.out.substr(from + 19, positions.size()), positions);
+    }
+}
 
 }  // namespace
