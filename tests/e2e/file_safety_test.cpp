@@ -107,6 +107,14 @@ void small_file_size_limit() {
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+// Only root makes device nodes, and not in every container.
+bool can_make_device_node(const fs::path& dir) {
+    const fs::path probe = dir / "probe-node";
+    if (mknod(probe.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
+    fs::remove(probe);
+    return true;
+}
+
 struct SafetyCase {
     const char* name;
     std::function<void(const fs::path& dir, const fs::path& io)> prepare;
@@ -120,7 +128,7 @@ struct SafetyCase {
     std::map<std::string, std::string> fed = {};  // FIFOs the test writes while tevasm runs
     Files drained = {};                           // FIFOs the test reads while tevasm runs
     std::function<void()> in_child = {};
-    bool needs_root = false;
+    bool needs_device_node = false;
 };
 void PrintTo(const SafetyCase& c, std::ostream* os) {
     *os << c.name;
@@ -131,7 +139,7 @@ class FileSafety : public ScratchTest, public ::testing::WithParamInterface<Safe
 // Every regular file that was there before is untouched unless the case lets the run replace it.
 TEST_P(FileSafety, KeepsEveryFileTheRunMustNotTouch) {
     const SafetyCase& c = GetParam();
-    if (c.needs_root && geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+    if (c.needs_device_node && !can_make_device_node(dir_)) GTEST_SKIP() << "no device nodes can be made here";
     c.prepare(dir_, io_);
     std::map<std::string, std::string> before = regular_files(dir_);
     for (const auto& name : c.rewritten) before.erase(name);
@@ -524,6 +532,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FileSafetyRuns : public ScratchTest {};
 
+bool has_anonymous_files(const fs::path& dir) {
+    const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 // Pass 2 stops at the .include of a FIFO that the test opens and never writes to, with
 // a few hundred kilobytes of listing written by then.
 TEST_F(FileSafetyRuns, KilledRunLeavesThePreviousOutputsOrNone) {
@@ -562,10 +577,16 @@ TEST_F(FileSafetyRuns, KilledRunLeavesThePreviousOutputsOrNone) {
         close(held);
         ASSERT_TRUE(WIFSIGNALED(status));
 
-        EXPECT_EQ(regular_files(dir_), before);
+        // Where the file system has anonymous files a killed run leaves nothing at all;
+        // elsewhere its hidden files beside the outputs may stay.
+        const bool anonymous = has_anonymous_files(dir_);
+        std::map<std::string, std::string> after = regular_files(dir_);
+        if (!anonymous) std::erase_if(after, [](const auto& file) { return file.first[0] == '.'; });
+        EXPECT_EQ(after, before);
         for (const auto& entry : fs::directory_iterator(dir_)) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "gate.inc" || before.count(name)) << "left behind: " << name;
+            EXPECT_TRUE(name == "gate.inc" || before.count(name) || (!anonymous && name[0] == '.'))
+                << "left behind: " << name;
         }
     }
 }
