@@ -1,5 +1,7 @@
 // The list view: loading lines, and the way from a message line to an editor's line.
+#include <QClipboard>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -178,6 +180,34 @@ private slots:
         QCOMPARE(ListWindow::highlighted_view(), prog);
         prog->setFocus();
         QCOMPARE(ListWindow::highlighted_view(), nullptr);
+    }
+
+    // The view's Edit menu works on items; an edit can be undone.
+    void editMenu() {
+        QStringList texts;
+        for (QAction* a : list->edit_menu()->actions())
+            texts << (a->isSeparator() ? QString("-") : QString("%1 %2").arg(a->data().toInt()).arg(a->text()));
+        QCOMPARE(texts, QStringList({"24321 &Undo\tCtrl+Z", "-", "24322 &Cut\tCtrl+X", "24323 C&opy\tCtrl+C",
+                                     "24324 &Paste\tCtrl+V", "24325 &Delete\tDel", "24327 &Add Item\tIns",
+                                     "24328 &Edit Item\tEnter", "24326 C&lear All\tCtrl+Del"}));
+        auto run = [&](int command) {
+            for (QAction* a : list->edit_menu()->actions())
+                if (a->data().toInt() == command) a->trigger();
+        };
+        list->load_text("a\nb\nc\n");
+        list->setCurrentRow(1);
+        run(24325);
+        QCOMPARE(list->lines(), QStringList({"a", "c", "---"}));
+        run(24321);
+        QCOMPARE(list->lines(), QStringList({"a", "b", "c", "---"}));
+        list->setCurrentRow(0);
+        run(24322);
+        QCOMPARE(QApplication::clipboard()->text(), QString("a"));
+        list->setCurrentRow(1);
+        run(24324);
+        QCOMPARE(list->lines(), QStringList({"b", "a", "c", "---"}));
+        run(24326);
+        QCOMPARE(list->lines(), QStringList());
     }
 
     void findsWindowsByCaption() {
