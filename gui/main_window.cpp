@@ -389,6 +389,12 @@ void wtevFrame::save_placement() {
 }
 
 void wtevFrame::show_placed() {
+    // Without a saved placement the frame takes a good part of the screen, as a first window does.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        resize(available.size() * 3 / 4);
+        move(available.center() - rect().center());
+    }
     restore_placement();
     switch (read_setting_int(setting::main_state)) {
         case kStateMinimized:
