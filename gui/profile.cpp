@@ -19,12 +19,20 @@ struct profile_text {
     std::vector<std::string> lines;  // without their line ends
     std::string eol = "\n";          // the line end of new lines: the file's first one
     bool ends_with_eol = true;
+    bool exists = false;
+    bool readable = false;  // a file that exists but was not read must not be rewritten from nothing
 };
 
 profile_text load(const std::string& path) {
     profile_text text;
+    // Only a regular file is read: a FIFO or device there would block or never end.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return text;
+    text.exists = true;
+    if (!S_ISREG(st.st_mode)) return text;
     std::ifstream in(path, std::ios::binary);
     if (!in) return text;
+    text.readable = true;
     std::ostringstream all;
     all << in.rdbuf();
     const std::string data = all.str();
@@ -216,6 +224,10 @@ bool profile_write_string(const std::string& path, std::string_view section, std
         return false;
     }
     profile_text text = load(path);
+    if (text.exists && !text.readable) {
+        errno = EACCES;
+        return false;
+    }
     size_t first, last;
     find_section(text, section, first, last);
     std::string_view old_value;

@@ -165,6 +165,16 @@ TEST(ProfileWriteSafety, UnwritablePlaceFails) {
     EXPECT_EQ(f.get(), "[General]\nA=1\n");
 }
 
+TEST(ProfileWriteSafety, AFifoIsNeitherWaitedOnNorReplaced) {
+    scratch_file f;
+    ASSERT_EQ(mkfifo(f.path.c_str(), 0600), 0);
+    EXPECT_EQ(wtev::profile_get_string(f.path, "General", "A", "dflt", 10), "dflt");
+    EXPECT_FALSE(wtev::profile_write_string(f.path, "General", "A", "2"));
+    struct stat st;
+    ASSERT_EQ(stat(f.path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST(ProfileWriteSafety, ThroughALinkRewritesItsTarget) {
     scratch_file f;
     std::string target = f.root + "/real.ini";
