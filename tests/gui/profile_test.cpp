@@ -59,6 +59,8 @@ const read_case kReads[] = {
     {"no_final_newline", "[General]\nWrap=yes", "General", "Wrap", 12, "yes"},
 };
 
+void PrintTo(const read_case& c, std::ostream* os) { *os << c.name; }
+
 class ProfileRead : public testing::TestWithParam<read_case> {};
 
 TEST_P(ProfileRead, GivesValue) {
@@ -86,6 +88,8 @@ const int_case kInts[] = {
     {"huge", "99999999999999", 2147483647},
     {"huge_negative", "-99999999999999", -2147483647 - 1},
 };
+
+void PrintTo(const int_case& c, std::ostream* os) { *os << c.name; }
 
 class ProfileInt : public testing::TestWithParam<int_case> {};
 
@@ -122,6 +126,8 @@ const write_case kWrites[] = {
     {"keeps_crlf", "[General]\r\nA=1\r\n", "General", "B", "2", "[General]\r\nA=1\r\nB=2\r\n"},
     {"no_final_newline", "[General]\nA=1", "General", "B", "2", "[General]\nA=1\nB=2\n"},
 };
+
+void PrintTo(const write_case& c, std::ostream* os) { *os << c.name; }
 
 class ProfileWrite : public testing::TestWithParam<write_case> {};
 
