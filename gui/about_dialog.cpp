@@ -1,9 +1,10 @@
 // The about box and the version record it reads its texts from.
 #include "about_dialog.h"
 
+#include <QBoxLayout>
 #include <QFile>
-#include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -16,31 +17,24 @@ namespace wtev {
 
 namespace {
 
-// Controls of dialog 22000 in dialog units, as rows.
-enum ControlKind { TEXT_LEFT, TEXT_RIGHT, DEFAULT_BUTTON, GRAY_FRAME };
+// Controls of dialog 22000, as rows: the three lines in the frame beside the bitmap
+// from top to bottom, then the bottom row from left to right.
+enum ControlKind { FRAME_LINE, BOTTOM_LEFT, DEFAULT_BUTTON, BOTTOM_RIGHT };
 struct control_row {
     int id;
     ControlKind kind;
     const char* text;
-    int x, y, width, height;
 };
-constexpr std::array<control_row, 7> kControls = {{
-    {22001, TEXT_LEFT, "Version", 95, 24, 119, 8},
-    {-1, TEXT_LEFT, "TEV Assembler for Windows", 95, 12, 119, 8},
-    {22002, TEXT_LEFT, "", 95, 36, 119, 8},
-    {22003, TEXT_RIGHT, "", 152, 59, 66, 8},
-    {1, DEFAULT_BUTTON, "OK", 91, 53, 40, 14},
-    {22004, TEXT_LEFT, "", 3, 59, 75, 8},
-    {-1, GRAY_FRAME, "", 90, 6, 128, 42},
+constexpr std::array<control_row, 6> kControls = {{
+    {-1, FRAME_LINE, "TEV Assembler for Windows"},
+    {22001, FRAME_LINE, "Version"},
+    {22002, FRAME_LINE, ""},
+    {22004, BOTTOM_LEFT, ""},
+    {1, DEFAULT_BUTTON, "OK"},
+    {22003, BOTTOM_RIGHT, ""},
 }};
-constexpr int kDialogWidth = 222, kDialogHeight = 71;
 constexpr int kTextLimit = 255;
-
-// Dialog units: a quarter of the average character width, an eighth of its height.
-struct dialog_units {
-    int cx, cy;
-    QRect rect(int x, int y, int w, int h) const { return {x * cx / 4, y * cy / 8, w * cx / 4, h * cy / 8}; }
-};
+constexpr int kBitmapAt = 10;
 
 }  // namespace
 
@@ -82,42 +76,42 @@ wtevasmAboutDlg::wtevasmAboutDlg(QWidget* parent, const ProjectRCVersion& versio
     setObjectName("22000");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    const QFontMetrics metrics(font());
-    const dialog_units du{metrics.averageCharWidth(), metrics.height()};
-    setFixedSize(du.rect(0, 0, kDialogWidth, kDialogHeight).size());
     bitmap_ = QPixmap(":/wtevasm/about.png");
 
+    // Laid out rather than placed, so no text is cut whatever the font.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(kBitmapAt, kBitmapAt, kBitmapAt, kBitmapAt);
+    grid->addItem(new QSpacerItem(bitmap_.width() + kBitmapAt, bitmap_.height(), QSizePolicy::Fixed,
+                                  QSizePolicy::Fixed),
+                  0, 0);
+    auto* frame = new QFrame(this);
+    frame->setFrameShape(QFrame::Box);
+    frame->setForegroundRole(QPalette::Mid);
+    auto* lines = new QVBoxLayout(frame);
+    grid->addWidget(frame, 0, 1);
+    auto* bottom = new QHBoxLayout;
+    grid->addLayout(bottom, 1, 0, 1, 2);
     for (const control_row& row : kControls) {
-        const QRect where = du.rect(row.x, row.y, row.width, row.height);
         QWidget* widget = nullptr;
-        switch (row.kind) {
-        case DEFAULT_BUTTON: {
+        if (row.kind == DEFAULT_BUTTON) {
             auto* button = new QPushButton(row.text, this);
             button->setDefault(true);
             connect(button, &QPushButton::clicked, this, &QDialog::accept);
             widget = button;
-            break;
-        }
-        case GRAY_FRAME: {
-            auto* frame = new QFrame(this);
-            frame->setFrameShape(QFrame::Box);
-            frame->setFrameShadow(QFrame::Plain);
-            frame->setForegroundRole(QPalette::Mid);
-            widget = frame;
-            frame->lower();
-            break;
-        }
-        default: {
+        } else {
             auto* label = new QLabel(row.text, this);
-            label->setAlignment((row.kind == TEXT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            label->setAlignment((row.kind == BOTTOM_RIGHT ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
             label->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
             widget = label;
-            break;
-        }
         }
         if (row.id != -1) widget->setObjectName(QString::number(row.id));
-        widget->setGeometry(where);
+        if (row.kind == FRAME_LINE) {
+            lines->addWidget(widget);
+            continue;
+        }
+        bottom->addWidget(widget, row.kind == DEFAULT_BUTTON ? 0 : 1);
     }
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     QString name, number, text;
     if (version.product_name(name) && version.product_version(number)) {
@@ -136,7 +130,7 @@ QLabel* wtevasmAboutDlg::control(int id) const { return findChild<QLabel*>(QStri
 void wtevasmAboutDlg::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     QPainter painter(this);
-    painter.drawPixmap(10, 10, bitmap_);
+    painter.drawPixmap(kBitmapAt, kBitmapAt, bitmap_);
 }
 
 }  // namespace wtev
