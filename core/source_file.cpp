@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@ bool SourceFile::fill(size_t want) {
         end_ -= pos_;
         pos_ = 0;
     }
+    want = std::min(want, BUFFER_SIZE);
     while (end_ < want && !eof_ && !failed_) {
         const ssize_t got = ::read(fd_, buffer_.get() + end_, BUFFER_SIZE - end_);
         if (got > 0) end_ += static_cast<size_t>(got);

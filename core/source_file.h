@@ -19,7 +19,8 @@ public:
 
     // Sources are never written: the bytes are dropped.
     void write(const char* data, size_t n) override;
-    // As the text streams read: a CR directly before an LF is dropped.
+    // As the text streams read: a CR directly before an LF is dropped. Lines come
+    // whole up to a size of BUFFER_SIZE; the core asks for 512 at most.
     long gets(char* buf, int size) override;
     // True only at the real end of the file, never after a read error.
     bool at_end() override;
