@@ -134,6 +134,31 @@ void io_print_prefixed(asm_context& ctx, int channel, const char* prefix, const 
     s->write(ctx.print_buffer, p + t);
 }
 
+void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint16_t* second, const char* text) {
+    Stream* s = ctx.io_channel[CH_LIST];
+    if (!s) return;
+    const size_t t = std::strlen(text);
+    // Address (up to 8 digits), two words and their spaces: 24 bytes at most before the text.
+    if (t + 24 > sizeof ctx.print_buffer) {
+        if (second) io_printf(ctx, CH_LIST, "%06lx %04x %04x %s", static_cast<unsigned long>(address), word, *second, text);
+        else io_printf(ctx, CH_LIST, "%06lx %04x      %s", static_cast<unsigned long>(address), word, text);
+        return;
+    }
+    char* o = io_put_hex(ctx.print_buffer, address, 6);
+    *o++ = ' ';
+    o = io_put_hex(o, word, 4);
+    if (second) {
+        *o++ = ' ';
+        o = io_put_hex(o, *second, 4);
+        *o++ = ' ';
+    } else {
+        std::memcpy(o, "      ", 6);
+        o += 6;
+    }
+    std::memcpy(o, text, t);
+    s->write(ctx.print_buffer, static_cast<size_t>(o - ctx.print_buffer) + t);
+}
+
 long io_gets(asm_context& ctx, char* buffer, int size) {
     Stream* s = ctx.io_channel[CH_SOURCE];
     return s ? s->gets(buffer, size) : -1;

@@ -18,6 +18,21 @@ void io_vprintf(asm_context& ctx, int channel, const char* format, va_list args)
 __attribute__((format(printf, 3, 4))) void io_printf(asm_context& ctx, int channel, const char* format, ...);
 // The same as io_printf with "<prefix>%s", without reading a format.
 void io_print_prefixed(asm_context& ctx, int channel, const char* prefix, const char* text);
+// Lower-case hexadecimal of v in at least `width` digits, as "%0*lx" gives it; returns the end.
+inline char* io_put_hex(char* o, uint32_t v, int width) {
+    char digits[8];
+    int k = 0;
+    do {
+        digits[k++] = "0123456789abcdef"[v & 0xF];
+        v >>= 4;
+    } while (v);
+    for (int i = k; i < width; ++i) *o++ = '0';
+    while (k) *o++ = digits[--k];
+    return o;
+}
+// An instruction's listing line, as "%06lx %04x      %s" or, with a second word,
+// "%06lx %04x %04x %s" print it, to CH_LIST.
+void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint16_t* second, const char* text);
 // vsnprintf for the core's texts, quicker on the conversions they use (%s, %c, %ld,
 // %x and %lx with a zero-padded width); any other conversion goes to vsnprintf.
 int io_vformat(char* out, size_t size, const char* format, va_list args);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "host_io.h"
+
 namespace tev {
 
 namespace {
@@ -18,19 +20,6 @@ char* put_hex_byte(char* o, unsigned value) {
     o[0] = digits[(value >> 4) & 0xF];
     o[1] = digits[value & 0xF];
     return o + 2;
-}
-
-// Lower-case hexadecimal of v in at least `width` digits, as "%0*lx" prints it.
-char* put_hex_lower(char* o, uint32_t v, int width) {
-    char digits[8];
-    int k = 0;
-    do {
-        digits[k++] = "0123456789abcdef"[v & 0xF];
-        v >>= 4;
-    } while (v);
-    for (int i = k; i < width; ++i) *o++ = '0';
-    while (k) *o++ = digits[--k];
-    return o;
 }
 
 // Room for the longest record: a header with a 252-byte name.
@@ -153,9 +142,9 @@ void gen_write_word(asm_context&, Stream* out, int32_t address, uint16_t word) {
     if (!out) return;
     // "%06lx:%04x\n"
     char line[32];
-    char* o = put_hex_lower(line, static_cast<uint32_t>(address), 6);
+    char* o = io_put_hex(line, static_cast<uint32_t>(address), 6);
     *o++ = ':';
-    o = put_hex_lower(o, word, 4);
+    o = io_put_hex(o, word, 4);
     *o++ = '\n';
     out->write(line, static_cast<size_t>(o - line));
 }
@@ -164,9 +153,9 @@ void gen_write_byte(asm_context&, Stream* out, int32_t address, uint8_t value) {
     if (!out) return;
     // "%04lx:%02x\n"
     char line[32];
-    char* o = put_hex_lower(line, static_cast<uint32_t>(address), 4);
+    char* o = io_put_hex(line, static_cast<uint32_t>(address), 4);
     *o++ = ':';
-    o = put_hex_lower(o, value, 2);
+    o = io_put_hex(o, value, 2);
     *o++ = '\n';
     out->write(line, static_cast<size_t>(o - line));
 }

@@ -90,7 +90,7 @@ Outcome macro_define(asm_context& ctx, statement& st) {
             }
             io_print(ctx, ctx.listing_line, CH_MACROS);
         }
-        list_line(ctx, "          %s", ctx.listing_line);
+        list_source_line(ctx, "          ");
         if (stmt.kind == TK_DIRECTIVE && !ctx.symbols.sym_lookup(stmt.text, SYM_DIRECTIVE, stmt.hash)) return fatal(20);
         if (pass == 2 && stmt.kind == TK_IDENT && arg.kind != TK_COLON &&
             ctx.symbols.sym_lookup(stmt.text, SYM_MACRO, stmt.hash))

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "devices.h"
@@ -18,6 +19,10 @@ namespace tev {
 Outcome report(asm_context& ctx, int number) {
     asm_report_error(ctx, *ctx.error_count, ctx.pass, number);
     return number == ST_FILE_ACCESS ? fatal(number) : next_line();
+}
+
+void list_source_line(asm_context& ctx, const char* prefix) {
+    if (ctx.pass == 2 && ctx.listing_on == 1) io_print_prefixed(ctx, CH_LIST, prefix, ctx.listing_line);
 }
 
 void list_line(asm_context& ctx, const char* format, ...) {
@@ -52,7 +57,7 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
     st.label = label;
     st.label_defined = true;
     scan_token(ctx, st.stmt_token);
-    if (st.stmt_token.kind == TK_END) list_line(ctx, "          %s", ctx.listing_line);
+    if (st.stmt_token.kind == TK_END) list_source_line(ctx, "          ");
     scan_token(ctx, st.arg_token);
     return ST_OK;
 }
@@ -60,6 +65,13 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
 // Steps over an instruction's operands to the end of the line or the next statement
 // separator; a backslash inside a string or character constant is part of that token.
 static Outcome skip_operands(asm_context& ctx, statement& st) {
+    // Without a backslash in the rest of the line no token can be one: straight to its end.
+    if (st.arg_token.kind != TK_END && st.arg_token.kind != TK_BACKSLASH &&
+        !std::strchr(ctx.line_buffer + ctx.scan_pos, '\\')) {
+        ctx.scan_pos += static_cast<int>(std::strlen(ctx.line_buffer + ctx.scan_pos));
+        st.arg_token.text[0] = '\0';
+        st.arg_token.kind = TK_END;
+    }
     while (st.arg_token.kind != TK_END && st.arg_token.kind != TK_BACKSLASH) scan_token(ctx, st.arg_token);
     return check_end();
 }
@@ -113,10 +125,9 @@ static Outcome instruction(asm_context& ctx, statement& st) {
         advance(ctx.cseg_counter, mnemonic->row->words);
         return skip_operands(ctx, st);
     }
-    if (ctx.instr_two_words)
-        list_line(ctx, "%06lx %04x %04x %s", hex_address(address), ctx.instr_word, ctx.instr_word2, ctx.listing_line);
-    else
-        list_line(ctx, "%06lx %04x      %s", hex_address(address), ctx.instr_word, ctx.listing_line);
+    if (ctx.pass == 2 && ctx.listing_on == 1)
+        io_list_words(ctx, static_cast<uint32_t>(address), ctx.instr_word, ctx.instr_two_words ? &ctx.instr_word2 : nullptr,
+                      ctx.listing_line);
     io_write_program(ctx, address, ctx.instr_word, WR_DATA);
     obj_write(ctx, ctx.line_number, address, ctx.instr_word, WR_DATA);
     ++*ctx.code_word_count;
@@ -132,14 +143,14 @@ static Outcome instruction(asm_context& ctx, statement& st) {
 static Outcome directive(asm_context& ctx, statement& st) {
     symbol* d = ctx.symbols.sym_lookup(st.stmt_token.text, SYM_DIRECTIVE, st.stmt_token.hash);
     if (!d) {
-        list_line(ctx, "           %s", ctx.listing_line);
+        list_source_line(ctx, "           ");
         return report(ctx, 21);
     }
     const int16_t code = static_cast<int16_t>(d->info);
     if (st.label_defined || code == DIR_BYTE)
         list_line(ctx, "%06lx      %s", hex_address(ctx.counter()), ctx.listing_line);
     else
-        list_line(ctx, "          %s", ctx.listing_line);
+        list_source_line(ctx, "          ");
     return run_directive(ctx, st, code);
 }
 
@@ -148,7 +159,7 @@ static Outcome dispatch(asm_context& ctx, statement& st) {
     case TK_IDENT: return instruction(ctx, st);
     case TK_DIRECTIVE: return directive(ctx, st);
     case TK_COLON:
-        list_line(ctx, "          %s", ctx.listing_line);
+        list_source_line(ctx, "          ");
         return report(ctx, 1);
     case TK_END: return next_line();
     default: return report(ctx, 60);

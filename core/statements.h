@@ -50,6 +50,8 @@ int macro_begin_call(asm_context& ctx, symbol& macro, statement& st);
 // Ends the expansion under way: input, listing switch and state back as before the call.
 void macro_end_expansion(asm_context& ctx);
 
+// Lists the current line behind a prefix of spaces when the listing is on and we are in pass 2.
+void list_source_line(asm_context& ctx, const char* prefix);
 // Formats one listing line when the listing is on and we are in pass 2.
 __attribute__((format(printf, 2, 3))) void list_line(asm_context& ctx, const char* format, ...);
 
