@@ -2,6 +2,7 @@
 #include "reader.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,25 @@ constexpr auto kLineClass = [] {
     t['\n'] = t[';'] = t['\0'] = LC_STOP;
     return t;
 }();
+
+// Bit 7 of each byte of a word read from memory, in byte order.
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t EACH(unsigned char c) { return 0x0101010101010101ull * c; }
+static_assert(std::endian::native == std::endian::little, "byte i of a word is bits 8i to 8i+7");
+
+// Bit 7 set exactly in the bytes of w that are zero.
+constexpr uint64_t zero_bytes(uint64_t w) { return ~(((w & LOW_SEVEN) + LOW_SEVEN) | w | LOW_SEVEN); }
+// Bit 7 set exactly in the bytes that are not a space.
+constexpr uint64_t non_space_bytes(uint64_t w) { return ~zero_bytes(w ^ EACH(' ')) & HIGH_BITS; }
+// True when a byte of w is a control character (NUL, the line end and the white
+// space other than the space among them) or a ';': those take the careful way.
+constexpr bool needs_care(uint64_t w) {
+    const uint64_t below_space = (w - EACH(' ')) & ~w & HIGH_BITS;
+    return (below_space | zero_bytes(w ^ EACH(';'))) != 0;
+}
+static_assert(!needs_care(0x2020202020202020ull) && needs_care(0x2020202020200920ull) &&
+              needs_care(0x3B20202020202020ull) && !needs_care(0x8182838485868788ull));
 
 void warn_truncated(asm_context& ctx, int32_t line_counter) {
     io_printf(ctx, CH_CONSOLE, "%s(%ld) : ", io_current_file(ctx), static_cast<long>(line_counter));
@@ -102,6 +122,17 @@ int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pas
         const unsigned char* p = reinterpret_cast<const unsigned char*>(ctx.listing_line);
         char* out = ctx.line_buffer;
         char* end = out;
+        // Eight bytes at a time while they hold nothing but text and spaces.
+        const unsigned char* const last_word = p + LINE_SIZE - sizeof(uint64_t);
+        while (p <= last_word) {
+            uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            if (needs_care(w)) break;
+            std::memcpy(out, &w, sizeof w);
+            if (const uint64_t text = non_space_bytes(w)) end = out + (63 - std::countl_zero(text)) / 8 + 1;
+            p += sizeof w;
+            out += sizeof w;
+        }
         for (;; ++p, ++out) {
             const unsigned char c = *p;
             const uint8_t cls = kLineClass[c];
@@ -272,7 +303,18 @@ int scan_name(token& tok, const char* s, int p) {
 int16_t scan_token(asm_context& ctx, token& tok) {
     const char* s = ctx.line_buffer;
     int p = ctx.scan_pos;
-    while (s[p] == ' ') ++p;
+    // Runs of blanks (indentation above all) are stepped over eight at a time; the
+    // line's NUL ends any run within the buffer.
+    while (s[p] == ' ') {
+        if (p + static_cast<int>(sizeof(uint64_t)) > LINE_SIZE) {
+            ++p;
+            continue;
+        }
+        uint64_t w;
+        std::memcpy(&w, s + p, sizeof w);
+        const uint64_t text = non_space_bytes(w);
+        p += text ? std::countr_zero(text) / 8 : static_cast<int>(sizeof w);
+    }
     const unsigned char c = static_cast<unsigned char>(s[p]);
     const start_class start = kStart[c];
 
