@@ -45,6 +45,10 @@ constexpr Function kFunctions[] = {
 static_assert(sizeof kFunctions / sizeof kFunctions[0] == 11);
 
 struct Evaluator {
+    // The stacks are written before they are read: they are left unset, since
+    // clearing 1 KB at every operand would cost more than evaluating it.
+    Evaluator(asm_context& c, token& t) : ctx(c), tok(t) {}
+
     asm_context& ctx;
     token& tok;
     int16_t ops[OPERATOR_STACK_SIZE];
@@ -293,7 +297,7 @@ int expr_init_functions(asm_context& ctx) {
 }
 
 int expr_eval(asm_context& ctx, token& tok, int32_t& result) {
-    Evaluator ev{ctx, tok, {}, -1, {}, -1};
+    Evaluator ev(ctx, tok);
     int status = ev.parse();
     if (status != ST_OK) return status;
     if (ev.op_top >= 0) return 37;

@@ -275,24 +275,27 @@ static_assert([] {
     return true;
 }());
 
-constexpr auto kNameChar = [] {
-    std::array<bool, 256> t {};
-    for (int c = 0; c < 256; ++c) t[c] = is_name_char(static_cast<unsigned char>(c));
+// Each name character in lower case; 0 for a character that ends a name.
+constexpr auto kNameLower = [] {
+    std::array<unsigned char, 256> t {};
+    for (int c = 0; c < 256; ++c)
+        if (is_name_char(static_cast<unsigned char>(c))) t[c] = static_cast<unsigned char>(lower(static_cast<unsigned char>(c)));
     return t;
 }();
 
 // Scans a name from s[p] on: lower case into the text, cut to NAME_MAX_LENGTH, hashed as stored.
+// The first character ('.' of a directive name included) is taken as it comes.
 int scan_name(token& tok, const char* s, int p) {
+    unsigned char c = static_cast<unsigned char>(lower(static_cast<unsigned char>(s[p])));
     uint32_t hash = NAME_HASH_SEED;
     int n = 0;
     do {
         if (n < NAME_MAX_LENGTH) {
-            const char c = lower(static_cast<unsigned char>(s[p]));
-            tok.text[n++] = c;
-            hash = name_hash_step(hash, static_cast<unsigned char>(c));
+            tok.text[n++] = static_cast<char>(c);
+            hash = name_hash_step(hash, c);
         }
-        ++p;
-    } while (kNameChar[static_cast<unsigned char>(s[p])]);
+        c = kNameLower[static_cast<unsigned char>(s[++p])];
+    } while (c);
     tok.text[n] = '\0';
     tok.hash = hash;
     return p;
