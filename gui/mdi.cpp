@@ -227,6 +227,8 @@ void wtevasmMDIClient::cm_reload() {
         return;
     }
     if (doc->title().compare(QLatin1String(kMessageTitle), Qt::CaseInsensitive) == 0) return;
+    // A new document has no file to come back to; its text stays.
+    if (doc->path().isEmpty()) return;
     doc->revert();
 }
 

@@ -279,6 +279,16 @@ private slots:
         QVERIFY(f.messages[0].text.contains("is too large for the editor"));
     }
 
+    void reload_keeps_a_new_document() {
+        f.frame().dispatch(CM_FILENEW);
+        auto* view = dynamic_cast<wtevasmEditView*>(f.app->doc_manager().current_document()->view());
+        QTest::keyClicks(view, "draft");
+        f.frame().dispatch(CM_RELOAD);
+        QCOMPARE(view->toPlainText(), QStringLiteral("draft"));
+        QVERIFY(f.messages.empty());
+        view->set_modified(false);
+    }
+
     void odd_files_round_trip_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("CR LF lines") << QByteArray("nop\r\nret\r\n");

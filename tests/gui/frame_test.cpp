@@ -194,6 +194,19 @@ private slots:
         QCOMPARE(bar->indicator_text(3), QString());
     }
 
+    void lock_keys_light_their_indicators() {
+        f.start();
+        TTevStatBar* bar = f.frame().status();
+        QTest::keyClick(&f.frame(), Qt::Key_CapsLock);
+        QTRY_COMPARE(bar->indicator_text(0), QStringLiteral("CAPS"));
+        QTest::keyClick(&f.frame(), Qt::Key_NumLock);
+        QTRY_COMPARE(bar->indicator_text(1), QStringLiteral("NUM"));
+        QTest::keyClick(&f.frame(), Qt::Key_CapsLock);
+        QTRY_COMPARE(bar->indicator_text(0), QString());
+        QTest::keyClick(&f.frame(), Qt::Key_NumLock);
+        QTRY_COMPARE(bar->indicator_text(1), QString());
+    }
+
     void help_closed_at_exit() {
         f.start();
         f.frame().dispatch(CM_HELPCONTENTS);
