@@ -1,5 +1,8 @@
 // Printing to PDF: pages, the lines on each, margins, the long-line rule and print errors.
 #include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -124,6 +127,27 @@ private slots:
         QCOMPARE(printout.page_count(), 3);
         QCOMPARE(lines_on_page(printer->outputFileName(), 1), range(1, 4) << range(6, 10));
         QCOMPARE(lines_on_page(printer->outputFileName(), 2), range(61, 120));
+    }
+
+    // Cancel in the "Printing" dialog stops the job between pages.
+    void cancelStopsTheJob() {
+        set_page(70.5);
+        QStringList reports;
+        wtev::APXPrintOut printout("PROG.ASM", *printer, view, numbered(600));
+        printout.report = [&](const QString& text) { reports << text; };
+        QStringList seen;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->windowTitle() != "Printing" || !w->isVisible()) continue;
+                for (QLabel* label : w->findChildren<QLabel*>()) seen << label->text();
+                for (QPushButton* button : w->findChildren<QPushButton*>())
+                    if (button->text() == "Cancel") button->click();
+            }
+        });
+        QVERIFY(!printout.print(nullptr, false));
+        QCOMPARE(reports, QStringList({"'PROG.ASM' not printed. Printing canceled."}));
+        QVERIFY(seen.contains("Now printing"));
+        QVERIFY(seen.contains("'PROG.ASM' on the"));
     }
 
     void errorsAreReported() {
