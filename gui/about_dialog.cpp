@@ -81,9 +81,8 @@ wtevasmAboutDlg::wtevasmAboutDlg(QWidget* parent, const ProjectRCVersion& versio
     // Laid out rather than placed, so no text is cut whatever the font.
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(kBitmapAt, kBitmapAt, kBitmapAt, kBitmapAt);
-    grid->addItem(new QSpacerItem(bitmap_.width() + kBitmapAt, bitmap_.height(), QSizePolicy::Fixed,
-                                  QSizePolicy::Fixed),
-                  0, 0);
+    grid->addItem(
+        new QSpacerItem(bitmap_.width() + kBitmapAt, bitmap_.height(), QSizePolicy::Fixed, QSizePolicy::Fixed), 0, 0);
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
     frame->setForegroundRole(QPalette::Mid);
@@ -125,7 +124,9 @@ wtevasmAboutDlg::wtevasmAboutDlg(QWidget* parent, const ProjectRCVersion& versio
     setAccessibleDescription(control(22001)->text());
 }
 
-QLabel* wtevasmAboutDlg::control(int id) const { return findChild<QLabel*>(QString::number(id)); }
+QLabel* wtevasmAboutDlg::control(int id) const {
+    return findChild<QLabel*>(QString::number(id));
+}
 
 void wtevasmAboutDlg::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);

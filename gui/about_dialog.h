@@ -33,8 +33,7 @@ private:
 class wtevasmAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit wtevasmAboutDlg(QWidget* parent,
-                             const ProjectRCVersion& version = ProjectRCVersion());
+    explicit wtevasmAboutDlg(QWidget* parent, const ProjectRCVersion& version = ProjectRCVersion());
     // The control with the given id (22001 to 22004).
     QLabel* control(int id) const;
 

@@ -52,7 +52,9 @@ std::string read_setting(AssembleHost& host, SettingId id) {
     return value;
 }
 
-bool equals_ignoring_case(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool equals_ignoring_case(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
 
 std::string format_text(const char* format, const std::string& name) {
     char text[1024];
@@ -61,7 +63,9 @@ std::string format_text(const char* format, const std::string& name) {
 }
 
 // Titles are bare file names; the buffer keeps 80 characters of one.
-std::string source_name(const AssembleDocument& document) { return document.title().substr(0, 80); }
+std::string source_name(const AssembleDocument& document) {
+    return document.title().substr(0, 80);
+}
 
 // A name clash would make one file of two: an output over the source, or two outputs
 // in one; a control character would split the file list.
@@ -131,12 +135,14 @@ AssembleOutcome assemble_current_document(AssembleHost& host) {
             if (!document->commit()) return AssembleOutcome::Cancelled;
         } else {
             switch (host.ask("The document has been changed. Do you\nwant to save before assembling?", "WTEVASM")) {
-            case AssembleHost::Answer::Cancel: return AssembleOutcome::Cancelled;
-            case AssembleHost::Answer::Yes:
-                // A save that failed leaves nothing sound to assemble.
-                if (!document->commit()) return AssembleOutcome::Cancelled;
-                break;
-            case AssembleHost::Answer::No: break;
+                case AssembleHost::Answer::Cancel:
+                    return AssembleOutcome::Cancelled;
+                case AssembleHost::Answer::Yes:
+                    // A save that failed leaves nothing sound to assemble.
+                    if (!document->commit()) return AssembleOutcome::Cancelled;
+                    break;
+                case AssembleHost::Answer::No:
+                    break;
             }
         }
     }

@@ -89,7 +89,9 @@ ListWindow::ListWindow(QWidget* parent) : QListWidget(parent) {
 
 ListWindow::~ListWindow() = default;
 
-SourceLineView* ListWindow::highlighted_view() { return dynamic_cast<SourceLineView*>(g_highlighted.data()); }
+SourceLineView* ListWindow::highlighted_view() {
+    return dynamic_cast<SourceLineView*>(g_highlighted.data());
+}
 
 void ListWindow::load_text(const QByteArray& text) {
     clear();
@@ -198,7 +200,9 @@ void ListWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) preview();
 }
 
-void ListWindow::remember_for_undo() { undo_lines_ = lines(); }
+void ListWindow::remember_for_undo() {
+    undo_lines_ = lines();
+}
 
 void ListWindow::build_edit_menu() {
     // The item commands of a list of lines; each edit can be undone once.

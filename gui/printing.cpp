@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrinterInfo>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <array>
@@ -40,8 +40,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         const QString device = printer.printerName().isEmpty() ? QString("PDF") : printer.printerName();
         const QString port = printer.outputFileName().isEmpty() ? QString("default") : printer.outputFileName();
-        for (const QString& text : {QString("Now printing"), QString("'%1' on the").arg(title),
-                                    QString("%1 on %2").arg(device, port)})
+        for (const QString& text :
+             {QString("Now printing"), QString("'%1' on the").arg(title), QString("%1 on %2").arg(device, port)})
             layout->addWidget(new QLabel(text, this));
         page_ = new QLabel(this);
         page_->hide();

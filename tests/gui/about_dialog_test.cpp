@@ -1,10 +1,11 @@
 // The about box: texts from the version record, the bitmap, and a record that lacks strings.
+#include "about_dialog.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "about_dialog.h"
 #include "session.h"
 
 class AboutDialogTest : public QObject {
@@ -37,7 +38,8 @@ private slots:
         QPoint red(-1, -1);
         for (int y = 0; y < bitmap.height() && red.x() < 0; ++y)
             for (int x = 0; x < bitmap.width() && red.x() < 0; ++x)
-                if (qAlpha(bitmap.pixel(x, y)) == 255 && qRed(bitmap.pixel(x, y)) > 180 && qGreen(bitmap.pixel(x, y)) < 80)
+                if (qAlpha(bitmap.pixel(x, y)) == 255 && qRed(bitmap.pixel(x, y)) > 180 &&
+                    qGreen(bitmap.pixel(x, y)) < 80)
                     red = QPoint(x, y);
         QVERIFY(red.x() >= 0);
         QCOMPARE(QColor(shot.pixel(QPoint(10, 10) + red)), QColor(bitmap.pixel(red)));
@@ -51,22 +53,34 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("copyright");
         QTest::addColumn<QString>("special");
-        QTest::newRow("no record") << QByteArray() << "Version" << "" << "";
+        QTest::newRow("no record") << QByteArray() << "Version"
+                                   << ""
+                                   << "";
         QTest::newRow("no translation") << QByteArray("\\StringFileInfo\\040904E4\\ProductName=x\n") << "Version"
-                                        << "" << "";
-        QTest::newRow("no version") << QByteArray("\\VarFileInfo\\Translation=0x04E40409\n"
-                                                  "\\StringFileInfo\\040904E4\\ProductName=x\n")
-                                    << "Version" << "" << "";
+                                        << ""
+                                        << "";
+        QTest::newRow("no version") << QByteArray(
+                                           "\\VarFileInfo\\Translation=0x04E40409\n"
+                                           "\\StringFileInfo\\040904E4\\ProductName=x\n")
+                                    << "Version"
+                                    << ""
+                                    << "";
         QTest::newRow("other translation")
-            << QByteArray("\\VarFileInfo\\Translation=0x04B00407\n"
-                          "\\StringFileInfo\\040904E4\\ProductName=x\n\\StringFileInfo\\040904E4\\ProductVersion=2\n"
-                          "\\StringFileInfo\\040704b0\\LegalCopyright=(C) us\n")
-            << "Version" << "(C) us" << "";
+            << QByteArray(
+                   "\\VarFileInfo\\Translation=0x04B00407\n"
+                   "\\StringFileInfo\\040904E4\\ProductName=x\n\\StringFileInfo\\040904E4\\ProductVersion=2\n"
+                   "\\StringFileInfo\\040704b0\\LegalCopyright=(C) us\n")
+            << "Version"
+            << "(C) us"
+            << "";
         QTest::newRow("special build")
-            << QByteArray("\\VarFileInfo\\Translation=0x04E40409\n\\StringFileInfo\\040904E4\\ProductName=p\n"
-                          "\\StringFileInfo\\040904E4\\ProductVersion=2.0\n"
-                          "\\StringFileInfo\\040904E4\\SpecialBuild=test build\n")
-            << "p Version 2.0" << "" << "test build";
+            << QByteArray(
+                   "\\VarFileInfo\\Translation=0x04E40409\n\\StringFileInfo\\040904E4\\ProductName=p\n"
+                   "\\StringFileInfo\\040904E4\\ProductVersion=2.0\n"
+                   "\\StringFileInfo\\040904E4\\SpecialBuild=test build\n")
+            << "p Version 2.0"
+            << ""
+            << "test build";
     }
     void missingStrings() {
         QFETCH(QByteArray, record);

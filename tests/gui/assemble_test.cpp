@@ -1,5 +1,7 @@
 // The Assemble command against a stand-in for the windowed program: names, settings,
 // the message text, the failure rules and the files a run leaves.
+#include "assemble.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +11,6 @@
 #include <QTest>
 #include <map>
 #include <vector>
-
-#include "assemble.h"
 
 using wtev::AssembleHost;
 using wtev::AssembleOutcome;
@@ -63,7 +63,7 @@ struct FakeHost : AssembleHost {
     std::vector<Box> boxes;
     Answer answer = Answer::No;
     int questions = 0;
-    std::string question;  // text|caption
+    std::string question;      // text|caption
     std::string save_as_path;  // empty: the user cancels Save As
     int shown = 0;
     std::string messages;
@@ -125,7 +125,8 @@ class AssembleTest : public QObject {
         doc.editor_text = text;
         host.document = &doc;
     }
-    QStringList files() const { return QDir(dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList files() const {
+        return QDir(dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
 
 private slots:
@@ -193,7 +194,9 @@ private slots:
         tevasm.setProcessChannelMode(QProcess::MergedChannels);
         QStringList args{option};
         if (wrap) args << "-w";
-        tevasm.start(TEVASM_BINARY, args << "prog.asm" << "prog.LST" << "prog.HEX");
+        tevasm.start(TEVASM_BINARY, args << "prog.asm"
+                                         << "prog.LST"
+                                         << "prog.HEX");
         QVERIFY(tevasm.waitForFinished());
 
         open_document("prog.asm", source);
@@ -240,14 +243,18 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("romExtension");
         QTest::addColumn<QStringList>("expected");  // image, listing, object, EEPROM
-        QTest::newRow("defaults") << "PROG.ASM" << "" << QStringList{"PROG.HEX", "PROG.LST", "PROG.OBJ", "PROG.EEP"};
-        QTest::newRow("no dot") << "PROG" << "" << QStringList{"PROGHEX", "PROGLST", "PROGOBJ", "PROGEEP"};
-        QTest::newRow("two dots") << "A.B.ASM" << "" << QStringList{"A.HEX", "A.LST", "A.OBJ", "A.EEP"};
-        QTest::newRow("S19") << "PROG.ASM" << "S19" << QStringList{"PROG.S19", "PROG.LST", "PROG.OBJ", "PROG.EEP"};
-        QTest::newRow("cut to 4") << "PROG.ASM" << "ROMFILE"
-                                  << QStringList{"PROG.ROMF", "PROG.LST", "PROG.OBJ", "PROG.EEP"};
-        QTest::newRow("lower case kept") << "prog.asm" << "hex"
-                                         << QStringList{"prog.hex", "prog.LST", "prog.OBJ", "prog.EEP"};
+        QTest::newRow("defaults") << "PROG.ASM"
+                                  << "" << QStringList{"PROG.HEX", "PROG.LST", "PROG.OBJ", "PROG.EEP"};
+        QTest::newRow("no dot") << "PROG"
+                                << "" << QStringList{"PROGHEX", "PROGLST", "PROGOBJ", "PROGEEP"};
+        QTest::newRow("two dots") << "A.B.ASM"
+                                  << "" << QStringList{"A.HEX", "A.LST", "A.OBJ", "A.EEP"};
+        QTest::newRow("S19") << "PROG.ASM"
+                             << "S19" << QStringList{"PROG.S19", "PROG.LST", "PROG.OBJ", "PROG.EEP"};
+        QTest::newRow("cut to 4") << "PROG.ASM"
+                                  << "ROMFILE" << QStringList{"PROG.ROMF", "PROG.LST", "PROG.OBJ", "PROG.EEP"};
+        QTest::newRow("lower case kept") << "prog.asm"
+                                         << "hex" << QStringList{"prog.hex", "prog.LST", "prog.OBJ", "prog.EEP"};
     }
     void outputNames() {
         QFETCH(QString, title);
@@ -317,30 +324,30 @@ private slots:
         QTest::addColumn<QString>("directory");     // a directory made at this name
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("left");  // files left beside the source
-        QTest::newRow("missing source") << "GONE.ASM" << QStringList() << "" << "Unable to open 'GONE.ASM'"
-                                        << QStringList();
-        QTest::newRow("image") << "PROG.ASM" << QStringList() << "PROG.HEX" << "Unable to create 'PROG.HEX'"
-                               << QStringList{"PROG.ASM", "PROG.HEX"};
-        QTest::newRow("list") << "PROG.ASM" << QStringList() << "PROG.LST" << "Unable to create 'PROG.LST'"
-                              << QStringList{"PROG.ASM", "PROG.LST"};
+        QTest::newRow("missing source") << "GONE.ASM" << QStringList() << ""
+                                        << "Unable to open 'GONE.ASM'" << QStringList();
+        QTest::newRow("image") << "PROG.ASM" << QStringList() << "PROG.HEX"
+                               << "Unable to create 'PROG.HEX'" << QStringList{"PROG.ASM", "PROG.HEX"};
+        QTest::newRow("list") << "PROG.ASM" << QStringList() << "PROG.LST"
+                              << "Unable to create 'PROG.LST'" << QStringList{"PROG.ASM", "PROG.LST"};
         // Outputs are moved into place only when the run ends: the list file made before
         // the failing one goes with it, and no output name changes.
-        QTest::newRow("object") << "PROG.ASM" << QStringList() << "PROG.OBJ" << "Unable to create 'PROG.OBJ'"
-                                << QStringList{"PROG.ASM", "PROG.OBJ"};
-        QTest::newRow("EEPROM") << "PROG.ASM" << QStringList() << "PROG.EEP" << "Unable to create 'PROG.EEP'"
-                                << QStringList{"PROG.ASM", "PROG.EEP"};
+        QTest::newRow("object") << "PROG.ASM" << QStringList() << "PROG.OBJ"
+                                << "Unable to create 'PROG.OBJ'" << QStringList{"PROG.ASM", "PROG.OBJ"};
+        QTest::newRow("EEPROM") << "PROG.ASM" << QStringList() << "PROG.EEP"
+                                << "Unable to create 'PROG.EEP'" << QStringList{"PROG.ASM", "PROG.EEP"};
         QTest::newRow("list document") << "PROG.LST" << QStringList() << ""
                                        << "Output file 'PROG.LST' would overwrite input file 'PROG.LST'"
                                        << QStringList{"PROG.LST"};
         QTest::newRow("extension of the source")
             << "PROG.ASM" << QStringList{"RomExtension=ASM"} << ""
             << "Output file 'PROG.ASM' would overwrite input file 'PROG.ASM'" << QStringList{"PROG.ASM"};
-        QTest::newRow("two outputs in one") << "PROG.ASM" << QStringList{"RomExtension=LST"} << ""
-                                            << "Output files 'PROG.LST' and 'PROG.LST' are the same file"
-                                            << QStringList{"PROG.ASM"};
-        QTest::newRow("image over the object") << "PROG.ASM" << QStringList{"RomExtension=OBJ"} << ""
-                                               << "Output files 'PROG.OBJ' and 'PROG.OBJ' are the same file"
-                                               << QStringList{"PROG.ASM"};
+        QTest::newRow("two outputs in one")
+            << "PROG.ASM" << QStringList{"RomExtension=LST"} << ""
+            << "Output files 'PROG.LST' and 'PROG.LST' are the same file" << QStringList{"PROG.ASM"};
+        QTest::newRow("image over the object")
+            << "PROG.ASM" << QStringList{"RomExtension=OBJ"} << ""
+            << "Output files 'PROG.OBJ' and 'PROG.OBJ' are the same file" << QStringList{"PROG.ASM"};
     }
     void failures() {
         QFETCH(QString, title);
@@ -352,7 +359,8 @@ private slots:
         open_document(title, source);
         if (left.isEmpty()) QFile::remove(at(title));
         if (!directory.isEmpty()) QVERIFY(QDir(dir->path()).mkdir(directory));
-        for (const QString& s : settings) host.settings[s.section('=', 0, 0).toStdString()] = s.section('=', 1).toStdString();
+        for (const QString& s : settings)
+            host.settings[s.section('=', 0, 0).toStdString()] = s.section('=', 1).toStdString();
 
         const AssembleOutcome outcome = wtev::assemble_current_document(host);
         QVERIFY(outcome == AssembleOutcome::Failed || outcome == AssembleOutcome::Refused);
@@ -371,7 +379,8 @@ private slots:
         const bool root_writes = QFile(at("probe")).open(QIODevice::WriteOnly);
         if (root_writes) {
             QFile::remove(at("probe"));
-            QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(dir->path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QSKIP("this user writes into read-only directories");
         }
         QCOMPARE(wtev::assemble_current_document(host), AssembleOutcome::Failed);
@@ -386,9 +395,10 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("icon");
-        QTest::newRow("no document") << false << "" << "No active documents" << int(AssembleHost::Icon::Warning);
-        QTest::newRow("message window") << true << "Message" << "Can't assemble the \"Message\" window"
-                                        << int(AssembleHost::Icon::Error);
+        QTest::newRow("no document") << false << ""
+                                     << "No active documents" << int(AssembleHost::Icon::Warning);
+        QTest::newRow("message window") << true << "Message"
+                                        << "Can't assemble the \"Message\" window" << int(AssembleHost::Icon::Error);
     }
     void refusals() {
         QFETCH(bool, document);

@@ -1,13 +1,13 @@
 // The list view: loading lines, and the way from a message line to an editor's line.
+#include "list_view.h"
+
 #include <QClipboard>
 #include <QMdiArea>
-#include <QMenu>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
-
-#include "list_view.h"
 
 using wtev::ListWindow;
 
@@ -96,8 +96,8 @@ private slots:
     void loadsLinesWithClosingItem() {
         const QByteArray long_line = QByteArray(250, 'x');
         list->load_text("a\tb\r\n" + long_line + "\n\nlast");
-        QCOMPARE(list->lines(), QStringList({"a\tb", QString(99, 'x'), QString(99, 'x'), QString(52, 'x'), "", "last",
-                                             "---"}));
+        QCOMPARE(list->lines(),
+                 QStringList({"a\tb", QString(99, 'x'), QString(99, 'x'), QString(52, 'x'), "", "last", "---"}));
         QCOMPARE(list->item(0)->text(), QString("a       b"));
         list->load_text("");
         QCOMPARE(list->lines(), QStringList({"---"}));

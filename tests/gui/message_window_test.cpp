@@ -65,7 +65,8 @@ class MessageWindowTest : public QObject {
     void select(ListWindow* list, const QString& starting) {
         const int row = list->lines().indexOf(QRegularExpression("^" + QRegularExpression::escape(starting) + ".*"));
         QVERIFY2(row >= 0, qPrintable(starting));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
         QCOMPARE(list->currentRow(), row);
     }
 
@@ -134,7 +135,8 @@ private slots:
         select(list, "inc/defs.inc(2)");
         QCOMPARE(ListWindow::highlighted_view(), static_cast<wtev::SourceLineView*>(nullptr));
         const int row = list->currentRow();
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualRect(list->model()->index(row, 0)).center());
         wtev::wtevasmEditView* defs = editor("inc/defs.inc");
         QVERIFY(defs);
         QCOMPARE(f.client().active_child(), child_titled("inc/defs.inc"));
@@ -186,8 +188,10 @@ private slots:
     void printsTheActiveWindow_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("editor") << "PROG.ASM" << "rjmp start";
-        QTest::newRow("message window") << "Message" << "Assembly complete with 2 errors";
+        QTest::newRow("editor") << "PROG.ASM"
+                                << "rjmp start";
+        QTest::newRow("message window") << "Message"
+                                        << "Assembly complete with 2 errors";
     }
     void printsTheActiveWindow() {
         QFETCH(QString, window);

@@ -1,17 +1,17 @@
 // Printing to PDF: pages, the lines on each, margins, the long-line rule and print errors.
+#include "printing.h"
+
 #include <QFontDatabase>
 #include <QLabel>
-#include <QPushButton>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "printing.h"
+#include <QTimer>
 
 namespace {
 
@@ -30,7 +30,8 @@ QString run(const QString& tool, const QStringList& args) {
 
 // The numbers of the "line N" words on a page of the PDF.
 QList<int> lines_on_page(const QString& pdf, int page) {
-    const QString text = run(pdf_tool("pdftotext"), {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    const QString text =
+        run(pdf_tool("pdftotext"), {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
     QList<int> numbers;
     static const QRegularExpression word("\\bline(\\d+)\\b");
     for (auto it = word.globalMatch(text); it.hasNext();) numbers << it.next().captured(1).toInt();
@@ -120,7 +121,7 @@ private slots:
     void longLineEndsItsPage() {
         set_page(70.5);
         QStringList lines = numbered(130);
-        lines[4] = "line5" + QString(249, 'x');   // 254 characters: printed
+        lines[4] = "line5" + QString(249, 'x');    // 254 characters: printed
         lines[10] = "line11" + QString(294, 'x');  // 300 characters: ends page 1
         wtev::APXPrintOut printout("PROG.ASM", *printer, view, lines);
         QVERIFY(printout.print(nullptr, false));
@@ -157,7 +158,8 @@ private slots:
         printout.report = [&](const QString& text) { reports << text; };
         QVERIFY(!printout.print(nullptr, false));
         QCOMPARE(reports, QStringList({"'PROG.ASM' not printed. Error encountered during print."}));
-        QCOMPARE(wtev::print_error_text("A", wtev::PrintError::Canceled), QString("'A' not printed. Printing canceled."));
+        QCOMPARE(wtev::print_error_text("A", wtev::PrintError::Canceled),
+                 QString("'A' not printed. Printing canceled."));
     }
 };
 
