@@ -69,7 +69,7 @@ symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_
     if (limit && records_.size() >= limit) return nullptr;
     try {
         part& p = part_of(kind);
-        if ((p.used + 1) * 2 > p.cells.size()) grow(p);
+        if ((p.used + 1) * 5 > p.cells.size() * 4) grow(p);
         symbol& s = records_.emplace_back();
         s.kind = static_cast<int16_t>(kind);
         s.info = info;

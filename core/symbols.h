@@ -69,7 +69,7 @@ public:
 
 private:
     // Open addressing over (name, kind): a slot holds the key's hash and 1 + the
-    // record's number (0: free); at most half the cells are used, so lookups stay
+    // record's number (0: free); at most four fifths of the cells are used, so lookups stay
     // short however many names a source defines.
     struct slot {
         uint32_t hash;
