@@ -140,8 +140,9 @@ void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint
     const size_t t = std::strlen(text);
     // Address (up to 8 digits), two words and their spaces: 24 bytes at most before the text.
     if (t + 24 > sizeof ctx.print_buffer) {
-        if (second) io_printf(ctx, CH_LIST, "%06lx %04x %04x %s", static_cast<unsigned long>(address), word, *second, text);
-        else io_printf(ctx, CH_LIST, "%06lx %04x      %s", static_cast<unsigned long>(address), word, text);
+        const unsigned long a = address;
+        if (second) io_printf(ctx, CH_LIST, "%06lx %04x %04x %s", a, word, *second, text);
+        else io_printf(ctx, CH_LIST, "%06lx %04x      %s", a, word, text);
         return;
     }
     char* o = io_put_hex(ctx.print_buffer, address, 6);
