@@ -347,6 +347,30 @@ private slots:
         QVERIFY(titles().isEmpty());
     }
 
+    void open_picks_the_view_by_name_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("list");
+        QTest::newRow("source") << "prog.asm" << false;
+        QTest::newRow("listing") << "PROG.LST" << true;
+        QTest::newRow("other name") << "notes.txt" << false;
+    }
+
+    void open_picks_the_view_by_name() {
+        QFETCH(QString, name);
+        QFETCH(bool, list);
+        f.start();
+        const QString path = f.file(name, "line one\n");
+        f.app->doc_manager().file_prompt = [&](bool, const QString&) { return path; };
+        f.frame().dispatch(CM_FILEOPEN);
+        QCOMPARE(titles(), QStringList({name}));
+        TView& view = f.client().children()[0]->view();
+        QCOMPARE(dynamic_cast<ListWindowView*>(&view) != nullptr, list);
+        QCOMPARE(QString::fromLatin1(view.view_name()), list ? QStringLiteral("List View") : QStringLiteral("Edit View"));
+        // Opening it again brings the same window forward.
+        f.frame().dispatch(CM_FILEOPEN);
+        QCOMPARE(titles(), QStringList({name}));
+    }
+
     void files_on_the_command_line_open() {
         f.start();
         const QString a = f.file("a.asm", "nop\n"), b = f.file("b.asm", "nop\n");
