@@ -1,9 +1,12 @@
 // The application object: start-up, the program-wide commands, help and the close check.
 #include "app.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPrinter>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -53,6 +56,21 @@ bool wtevasmApp::CanClose() {
     return answer;
 }
 
+namespace {
+
+// The n-th window steps down and right from the top left as an MDI frame cascades them,
+// starting over where the next step would leave the client, so no new window lands off it.
+void cascade_into(QWidget& child, QSize area, int n) {
+    const int step = std::max(8, child.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const int room_x = (area.width() - child.width()) / step;
+    const int room_y = (area.height() - child.height()) / step;
+    const int steps = std::max(0, std::min(room_x, room_y)) + 1;
+    const int k = n % steps;
+    child.move(k * step, k * step);
+}
+
+}  // namespace
+
 void wtevasmApp::view_created(TView& view) {
     wtevasmMDIClient* client = frame_ ? frame_->client() : nullptr;
     if (!client) return;
@@ -64,6 +82,7 @@ void wtevasmApp::view_created(TView& view) {
     const QSize area = client->viewport()->size();
     if (area.width() > 200 && area.height() > 150) child->resize(area * 3 / 4);
     child->show();
+    cascade_into(*child, area, int(client->subWindowList().size()) - 1);
     client->setActiveSubWindow(child);
     view.window()->setFocus();
     if (auto* editor = dynamic_cast<wtevasmEditView*>(&view)) {

@@ -316,6 +316,24 @@ private slots:
         QCOMPARE(read_setting_int(setting::num_doc), 1);
     }
 
+    void new_windows_land_on_the_client() {
+        f.start();
+        f.frame().resize(900, 700);
+        QApplication::processEvents();
+        open("a.asm");
+        open("b.asm", "nop\n bogus\n");
+        f.frame().dispatch(CM_ASSEMBLE);
+        QCOMPARE(titles(), QStringList({"a.asm", "b.asm", "Message"}));
+        const QRect client = f.client().viewport()->rect();
+        QPoint previous(-1, -1);
+        for (wtevasmMDIChild* child : f.client().children()) {
+            QVERIFY2(client.contains(child->geometry()), qPrintable(child->windowTitle()));
+            // Each new window steps away from the one before, so none hides another's title.
+            QVERIFY(child->pos() != previous);
+            previous = child->pos();
+        }
+    }
+
     void window_arrangement_and_list() {
         f.start();
         f.frame().resize(900, 700);
