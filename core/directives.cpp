@@ -101,8 +101,13 @@ Outcome dir_dw(asm_context& ctx, statement& st) {
         if (!evaluate(ctx, st, v, failure)) return failure;
         if (ctx.current_segment == Segment::Eeprom) {
             const uint8_t low = static_cast<uint8_t>(v), high = static_cast<uint8_t>(v >> 8);
+            // "%06lx %02x "
             char text[64];
-            std::snprintf(text, sizeof text, "%06lx %02x ", hex_address(ctx.eseg_counter), low);
+            char* o = io_put_hex(text, static_cast<uint32_t>(ctx.eseg_counter), 6);
+            *o++ = ' ';
+            o = io_put_hex(o, low, 2);
+            *o++ = ' ';
+            *o = '\0';
             io_write_eeprom(ctx, advance(ctx.eseg_counter, 1), low, WR_DATA);
             io_write_eeprom(ctx, advance(ctx.eseg_counter, 1), high, WR_DATA);
             list_line(ctx, "%s%02x\n", text, high);

@@ -280,12 +280,16 @@ struct Encoder {
     bool qualify_local_label() {
         if (!in_macro || tok.kind != TK_IDENT || std::strcmp(tok.text, "pc") == 0) return false;
         char qualified[TOKEN_TEXT_SIZE];
-        int n = std::snprintf(qualified, sizeof qualified, "%s.%s", ctx.macro_name.c_str(), tok.text);
+        const size_t macro = ctx.macro_name.size(), label = std::strlen(tok.text);
+        const size_t n = macro + 1 + label;
         // A qualified name longer than any name can be is never a macro label.
-        if (n < 0 || n > NAME_MAX_LENGTH) return false;
+        if (n > static_cast<size_t>(NAME_MAX_LENGTH)) return false;
+        std::memcpy(qualified, ctx.macro_name.data(), macro);
+        qualified[macro] = '.';
+        std::memcpy(qualified + macro + 1, tok.text, label + 1);
         const uint32_t hash = sym_name_hash(qualified);
         if (!ctx.symbols.sym_lookup(qualified, SYM_VARIABLE, hash)) return false;
-        std::memcpy(tok.text, qualified, static_cast<size_t>(n) + 1);
+        std::memcpy(tok.text, qualified, n + 1);
         tok.hash = hash;
         return true;
     }

@@ -1,6 +1,7 @@
 // Expression evaluator: operator precedence over an operator and a value stack.
 #include "expressions.h"
 
+#include <array>
 #include <cstring>
 
 #include "reader.h"
@@ -31,6 +32,17 @@ constexpr Operator kOperators[] = {
 };
 static_assert(sizeof kOperators / sizeof kOperators[0] == 20);
 constexpr int FIRST_BINARY = 3;
+constexpr int OPERATOR_COUNT = sizeof kOperators / sizeof kOperators[0];
+constexpr int TOKEN_KIND_LIMIT = TK_SHL + 1;
+
+// The binary operator code of each token kind, or -1: one step at every operator position.
+constexpr auto kBinaryCode = [] {
+    std::array<int8_t, TOKEN_KIND_LIMIT> t {};
+    t.fill(-1);
+    for (int code = OPERATOR_COUNT - 1; code >= FIRST_BINARY; --code)
+        t[kOperators[code].token] = static_cast<int8_t>(code);
+    return t;
+}();
 
 struct Function {
     const char* name;
@@ -231,9 +243,7 @@ struct Evaluator {
     }
 
     static int binary_code(int16_t kind) {
-        for (int code = FIRST_BINARY; code < static_cast<int>(sizeof kOperators / sizeof kOperators[0]); ++code)
-            if (kOperators[code].token == kind) return code;
-        return -1;
+        return kind >= 0 && kind < TOKEN_KIND_LIMIT ? kBinaryCode[static_cast<size_t>(kind)] : -1;
     }
 
     // One expression whose reductions stop at the operator-stack top on entry.

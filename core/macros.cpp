@@ -17,8 +17,10 @@ void append_argument(char* argument, const token& tok) {
     char number[16];
     const char* text = tok.text;
     if (tok.kind == TK_NUMBER) {
-        // The whole 32-bit value, so that wide constants reach the body intact.
-        std::snprintf(number, sizeof number, "0x%x", static_cast<unsigned>(tok.value));
+        // "0x%x" of the whole 32-bit value, so that wide constants reach the body intact.
+        number[0] = '0';
+        number[1] = 'x';
+        *io_put_hex(number + 2, static_cast<uint32_t>(tok.value), 1) = '\0';
         text = number;
     }
     size_t used = std::strlen(argument);
