@@ -201,9 +201,11 @@ struct Evaluator {
         case TK_IDENT: {
             char name[NAME_LOOKUP_LENGTH + 1];
             const uint32_t hash = tok.hash;
-            bool too_long = std::strlen(tok.text) > NAME_LOOKUP_LENGTH;
-            std::strncpy(name, tok.text, NAME_LOOKUP_LENGTH);
-            name[NAME_LOOKUP_LENGTH] = '\0';
+            const size_t length = strnlen(tok.text, NAME_LOOKUP_LENGTH + 1);
+            const bool too_long = length > NAME_LOOKUP_LENGTH;
+            const size_t kept = too_long ? NAME_LOOKUP_LENGTH : length;
+            std::memcpy(name, tok.text, kept);
+            name[kept] = '\0';
             scan_token(ctx, tok);
             if (tok.kind == TK_LPAREN) {
                 symbol* fn = too_long ? nullptr : ctx.symbols.sym_lookup(name, SYM_FUNCTION, hash);
