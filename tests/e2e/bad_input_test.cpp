@@ -30,16 +30,6 @@ std::string repeat(const std::string& text, int times) {
     return all;
 }
 
-// The banner is three lines; what follows is the run's own output.
-std::string after_banner(const std::string& err) {
-    size_t pos = 0;
-    for (int line = 0; line < 3 && pos != std::string::npos; ++line) {
-        pos = err.find('\n', pos);
-        if (pos != std::string::npos) ++pos;
-    }
-    return pos == std::string::npos ? err : err.substr(pos);
-}
-
 bool running_as_root() {
     return geteuid() == 0;
 }
@@ -417,22 +407,13 @@ std::map<std::string, std::string> parallel_sources(int runs) {
     return files;
 }
 
-// The listing header's date is the one thing two runs of a source may differ in.
-std::string mask_listing_date(std::string listing) {
-    const std::string header = "TEVASM ver. 1.30  ";
-    const size_t start = listing.find(header);
-    if (start == std::string::npos) return listing;
-    const size_t end = listing.find('\n', start);
-    return listing.replace(start, end - start, header + "DATE");
-}
-
 TEST_F(BadInput, ParallelRunsInOneDirectoryMatchSequentialRuns) {
     constexpr int kRuns = 8;
     const auto sources = parallel_sources(kRuns);
     const fs::path sequential = dir_ / "sequential", parallel = dir_ / "parallel";
     for (const fs::path& d : {sequential, parallel}) {
         fs::create_directory(d);
-        for (const auto& [name, text] : sources) std::ofstream(d / name, std::ios::binary) << text;
+        for (const auto& [name, text] : sources) write_file(d / name, text);
     }
     auto args = [](int k) {
         const std::string n = std::to_string(k);

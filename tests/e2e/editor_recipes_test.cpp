@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <regex.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -129,16 +128,7 @@ protected:
     }
 
     // tevasm with both streams in one, the way the recipes run it.
-    std::string combined_output() const {
-        const std::string command = "cd '" + dir_.string() + "' && '" TEVASM_BINARY "' main.asm main.lst main.hex 2>&1";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        std::string output;
-        char chunk[4096];
-        size_t n;
-        while (pipe && (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-        if (pipe) pclose(pipe);
-        return output;
-    }
+    std::string combined_output() const { return run_combined(dir_, "main.asm main.lst main.hex"); }
 };
 
 TEST_F(EditorRecipes, VimMakeFillsTheQuickfixList) {

@@ -23,16 +23,6 @@ void PrintTo(const FatalCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// The banner is three lines.
-std::string after_banner(const std::string& err) {
-    size_t pos = 0;
-    for (int line = 0; line < 3 && pos != std::string::npos; ++line) {
-        pos = err.find('\n', pos);
-        if (pos != std::string::npos) ++pos;
-    }
-    return pos == std::string::npos ? err : err.substr(pos);
-}
-
 class FatalPaths : public ScratchTest, public ::testing::WithParamInterface<FatalCase> {};
 
 TEST_P(FatalPaths, EndTheRunWithTheirLine) {

@@ -25,24 +25,10 @@ using namespace tevtest;
 const std::string kFileAccess = "error : File access error\n";
 const std::string kNop = "\tnop\n";
 
-// The banner is three lines; what follows is the run's own output.
-std::string after_banner(const std::string& err) {
-    size_t pos = 0;
-    for (int line = 0; line < 3 && pos != std::string::npos; ++line) {
-        pos = err.find('\n', pos);
-        if (pos != std::string::npos) ++pos;
-    }
-    return pos == std::string::npos ? err : err.substr(pos);
-}
-
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
-}
-
-void put(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // Every regular file below dir with its contents; links and special files are not followed.
@@ -174,20 +160,22 @@ TEST_P(FileSafety, KeepsEveryFileTheRunMustNotTouch) {
 
 // p.asm with one word of code, and the outputs of an earlier run to be kept.
 void source_and_old_outputs(const fs::path& d, const fs::path&) {
-    put(d / "p.asm", kNop);
-    put(d / "p.lst", "old listing\n");
-    put(d / "p.hex", "old image\n");
+    write_file(d / "p.asm", kNop);
+    write_file(d / "p.lst", "old listing\n");
+    write_file(d / "p.hex", "old image\n");
 }
 
 // echo.asm includes tevdefs.inc at its line 2.
 void echo_and_defs(const fs::path& d, const fs::path&) {
-    put(d / "echo.asm", "\tnop\n.include \"tevdefs.inc\"\n\tnop\n");
-    put(d / "tevdefs.inc", ".equ answer = 42\n");
+    write_file(d / "echo.asm", "\tnop\n.include \"tevdefs.inc\"\n\tnop\n");
+    write_file(d / "tevdefs.inc", ".equ answer = 42\n");
 }
 
 // p.asm holding text, with $IO standing for the console's directory.
 std::function<void(const fs::path&, const fs::path&)> source(const std::string& text) {
-    return [text](const fs::path& d, const fs::path& io) { put(d / "p.asm", replace_all(text, "$IO", io.string())); };
+    return [text](const fs::path& d, const fs::path& io) {
+        write_file(d / "p.asm", replace_all(text, "$IO", io.string()));
+    };
 }
 
 const std::string kIncludeRefused = kFileAccess + "tevdefs.inc(2) : " + kFileAccess;
@@ -284,8 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
         // ---- A link at an output name is replaced, never written through ----
         SafetyCase{"symlink_at_the_eeprom_name_of_a_run_without_eeprom_data",
                    [](const fs::path& d, const fs::path&) {
-                       put(d / "p.asm", kNop);
-                       put(d / "victim.txt", "victim\n");
+                       write_file(d / "p.asm", kNop);
+                       write_file(d / "victim.txt", "victim\n");
                        fs::create_symlink("victim.txt", d / "p.eep");
                    },
                    {"p.asm", "p.lst", "p.hex"},
@@ -295,8 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"victim.txt", "p.lst", "p.hex", "p.obj"}},
         SafetyCase{"symlink_at_the_eeprom_name_of_a_run_with_eeprom_data",
                    [](const fs::path& d, const fs::path&) {
-                       put(d / "p.asm", "\tnop\n.eseg\n\t.db 1\n");
-                       put(d / "victim.txt", "victim\n");
+                       write_file(d / "p.asm", "\tnop\n.eseg\n\t.db 1\n");
+                       write_file(d / "victim.txt", "victim\n");
                        fs::create_symlink("victim.txt", d / "p.eep");
                    },
                    {"p.asm", "p.lst", "p.hex"},
@@ -306,8 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"victim.txt", "p.eep"}},
         SafetyCase{"hard_link_at_the_image_name",
                    [](const fs::path& d, const fs::path&) {
-                       put(d / "p.asm", kNop);
-                       put(d / "victim.txt", "victim\n");
+                       write_file(d / "p.asm", kNop);
+                       write_file(d / "victim.txt", "victim\n");
                        fs::create_hard_link(d / "victim.txt", d / "p.hex");
                    },
                    {"p.asm", "p.lst", "p.hex"},
@@ -329,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ---- A device or FIFO is written in place and never deleted ----
         SafetyCase{"device_as_the_listing_of_a_run_without_code",
                    [](const fs::path& d, const fs::path&) {
-                       put(d / "p.asm", "; nothing to assemble\n");
+                       write_file(d / "p.asm", "; nothing to assemble\n");
                        if (mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) FAIL() << "mknod";
                    },
                    {"p.asm", "null", "p.hex"},
@@ -352,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"p.hex", "p.obj"}},
         SafetyCase{"fifo_as_the_image_of_a_failed_run",
                    [](const fs::path& d, const fs::path&) {
-                       put(d / "p.asm", "\tnop\n\tinc r32\n");
+                       write_file(d / "p.asm", "\tnop\n\tinc r32\n");
                        mkfifo((d / "img.hex").c_str(), 0644);
                    },
                    {"p.asm", "p.lst", "img.hex"},
@@ -387,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                        source_and_old_outputs(d, io);
                        std::string many;
                        for (int i = 0; i < 1000; ++i) many += kNop;
-                       put(d / "p.asm", many);
+                       write_file(d / "p.asm", many);
                    },
                    {"p.asm", "p.lst", "p.hex"},
                    1,
@@ -486,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
 
         // ---- Control characters in names ----
         SafetyCase{"newline_in_the_input_name",
-                   [](const fs::path& d, const fs::path&) { put(d / "a\nb.asm", kNop); },
+                   [](const fs::path& d, const fs::path&) { write_file(d / "a\nb.asm", kNop); },
                    {"a\nb.asm", "x.lst", "x.hex"},
                    1,
                    "ERROR: File name 'a\\x0ab.asm' holds a control character\n",
@@ -502,12 +490,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The reader turns a tab into a space, but other control characters stay.
         SafetyCase{"control_character_in_an_include_name",
                    [](const fs::path& d, const fs::path&) {
-                       put(d / "p.asm",
-                           "\tnop\n.include \"a\x01"
-                           "b.inc\"\n");
-                       put(d / "a\x01"
-                               "b.inc",
-                           kNop);
+                       write_file(d / "p.asm",
+                                  "\tnop\n.include \"a\x01"
+                                  "b.inc\"\n");
+                       write_file(d / "a\x01"
+                                      "b.inc",
+                                  kNop);
                    },
                    {"p.asm", "p.lst", "p.hex"},
                    1,
@@ -593,14 +581,6 @@ TEST_F(FileSafetyRuns, KilledRunLeavesThePreviousOutputsOrNone) {
 
 // ---- Runs in parallel that write the same names ----
 
-std::string mask_listing_date(std::string listing) {
-    const std::string header = "TEVASM ver. 1.30  ";
-    const size_t start = listing.find(header);
-    if (start == std::string::npos) return listing;
-    const size_t end = listing.find('\n', start);
-    return listing.replace(start, end - start, header + "DATE");
-}
-
 // Each run's outputs land whole: the names end up holding what one run alone writes.
 TEST_F(FileSafetyRuns, ParallelRunsOfOneSourceToOneSetOfNamesGiveTheBytesOfOneRun) {
     std::string text;
@@ -609,7 +589,7 @@ TEST_F(FileSafetyRuns, ParallelRunsOfOneSourceToOneSetOfNamesGiveTheBytesOfOneRu
     const fs::path alone = dir_ / "alone", together = dir_ / "together";
     for (const fs::path& d : {alone, together}) {
         fs::create_directory(d);
-        put(d / "p.asm", text);
+        write_file(d / "p.asm", text);
     }
     const std::vector<std::string> args{"p.asm", "p.lst", "p.hex"};
     ASSERT_EQ(finish(spawn(alone, args, io_ / "out", io_ / "err"), io_ / "out", io_ / "err").status, 0);

@@ -44,15 +44,6 @@ std::string name_table(const std::string& obj) {
     return at <= obj.size() ? obj.substr(at) : "";
 }
 
-std::string after_banner(const std::string& err) {
-    size_t pos = 0;
-    for (int line = 0; line < 3 && pos != std::string::npos; ++line) {
-        pos = err.find('\n', pos);
-        if (pos != std::string::npos) ++pos;
-    }
-    return pos == std::string::npos ? err : err.substr(pos);
-}
-
 TEST_P(IncludeSearch, FindsTheFileAUserMeans) {
     const SearchCase& c = GetParam();
     for (const auto& [path, text] : c.files) write(path, text);

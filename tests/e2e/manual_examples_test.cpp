@@ -7,7 +7,6 @@
 //   dump NAME: ARGS      the block is a hex dump (offset, hex words, text) of NAME
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,14 +85,7 @@ protected:
     // Runs tevasm with ARGS (the words after "tevasm") and both streams in one.
     std::string run(const std::string& args) const {
         EXPECT_EQ(args.rfind("tevasm ", 0), 0u) << args;
-        const std::string command = "cd '" + dir_.string() + "' && '" TEVASM_BINARY "' " + args.substr(7) + " 2>&1";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        std::string output;
-        char chunk[4096];
-        size_t n;
-        while (pipe && (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-        if (pipe) pclose(pipe);
-        return output;
+        return run_combined(dir_, args.substr(7));
     }
 };
 

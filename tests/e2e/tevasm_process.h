@@ -8,9 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -32,6 +33,10 @@ struct Outcome {
 inline std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 // Every entry of a directory, so a stray temporary file shows up.
@@ -81,6 +86,38 @@ inline Outcome finish(pid_t pid, const fs::path& out, const fs::path& err) {
     return result;
 }
 
+// The banner is three lines; what follows is the run's own output.
+inline std::string after_banner(const std::string& err) {
+    size_t pos = 0;
+    for (int line = 0; line < 3 && pos != std::string::npos; ++line) {
+        pos = err.find('\n', pos);
+        if (pos != std::string::npos) ++pos;
+    }
+    return pos == std::string::npos ? err : err.substr(pos);
+}
+
+// The listing header's date is the one thing two runs of a source may differ in.
+inline std::string mask_listing_date(std::string listing) {
+    const std::string header = "TEVASM ver. 1.30  ";
+    const size_t start = listing.find(header);
+    if (start == std::string::npos) return listing;
+    const size_t end = listing.find('\n', start);
+    return listing.replace(start, end - start, header + "DATE");
+}
+
+// Runs tevasm in dir through the shell with both streams in one, the way an editor
+// runs it; args are shell words.
+inline std::string run_combined(const fs::path& dir, const std::string& args) {
+    const std::string command = "cd '" + dir.string() + "' && '" TEVASM_BINARY "' " + args + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char chunk[4096];
+    size_t n;
+    while (pipe && (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
+    if (pipe) pclose(pipe);
+    return output;
+}
+
 // A fresh work directory per test, and one beside it for the console, so console
 // output cannot be mistaken for a file the assembler left behind.
 class ScratchTest : public ::testing::Test {
@@ -104,7 +141,7 @@ protected:
 
     void write(const std::string& name, const std::string& text) const {
         fs::create_directories((dir_ / name).parent_path());
-        std::ofstream(dir_ / name, std::ios::binary) << text;
+        write_file(dir_ / name, text);
     }
 
     void mkdir(const std::string& name) const { fs::create_directories(dir_ / name); }
