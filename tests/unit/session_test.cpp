@@ -16,9 +16,8 @@ struct Outputs {
     std::string console, messages, image, listing;
 };
 
-Outputs run(tev::asm_context& ctx, const std::string& source, size_t symbol_limit = 0) {
-    tev::MemoryFileSystem fs;
-    fs.put("p.asm", source);
+// Assembles p.asm of fs into p.lst, p.hex, p.obj and p.eep, the console and messages in memory.
+Outputs assemble_p(tev::asm_context& ctx, tev::MemoryFileSystem& fs) {
     auto console = std::make_shared<std::string>(), messages = std::make_shared<std::string>();
     tev::MemoryStream out(console), err(messages);
     tev::run_request r;
@@ -27,8 +26,6 @@ Outputs run(tev::asm_context& ctx, const std::string& source, size_t symbol_limi
     r.program = "p.hex";
     r.object = "p.obj";
     r.eeprom = "p.eep";
-    ctx.listing_time = 0;
-    ctx.symbols.limit = symbol_limit;
     Outputs o;
     o.status = tev::assemble(ctx, fs, out, err, r);
     o.console = *console;
@@ -36,6 +33,14 @@ Outputs run(tev::asm_context& ctx, const std::string& source, size_t symbol_limi
     o.image = fs.get("p.hex");
     o.listing = fs.get("p.lst");
     return o;
+}
+
+Outputs run(tev::asm_context& ctx, const std::string& source, size_t symbol_limit = 0) {
+    tev::MemoryFileSystem fs;
+    fs.put("p.asm", source);
+    ctx.listing_time = 0;
+    ctx.symbols.limit = symbol_limit;
+    return assemble_p(ctx, fs);
 }
 
 TEST(RepeatedRuns, SecondRunStartsFromNothing) {
@@ -99,21 +104,14 @@ TEST_P(RareFatalPaths, ReportAndDeleteEveryOutput) {
     const RareFatalRow& row = GetParam();
     ScratchLimitFileSystem fs(row.scratch_files);
     fs.put("p.asm", "\tnop\n");
-    auto console = std::make_shared<std::string>(), messages = std::make_shared<std::string>();
-    tev::MemoryStream out(console), err(messages);
-    tev::run_request r;
-    r.input = "p.asm";
-    r.listing = "p.lst";
-    r.program = "p.hex";
-    r.object = "p.obj";
-    r.eeprom = "p.eep";
     auto ctx = std::make_unique<tev::asm_context>();
     ctx->symbols.limit = row.symbol_limit;
-    EXPECT_EQ(tev::assemble(*ctx, fs, out, err, r), 1);
-    EXPECT_EQ(*messages, row.messages);
+    const Outputs o = assemble_p(*ctx, fs);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.messages, row.messages);
     const std::string creating = "Creating   'p.lst'\n\n";
-    ASSERT_NE(console->find(creating), std::string::npos) << *console;
-    EXPECT_EQ(console->substr(console->find(creating) + creating.size()), row.console_tail);
+    ASSERT_NE(o.console.find(creating), std::string::npos) << o.console;
+    EXPECT_EQ(o.console.substr(o.console.find(creating) + creating.size()), row.console_tail);
     for (const char* name : {"p.lst", "p.hex", "p.obj", "p.eep"}) EXPECT_FALSE(fs.exists(name)) << name;
 }
 
@@ -132,16 +130,9 @@ INSTANTIATE_TEST_SUITE_P(MachineOutOfRoom, RareFatalPaths,
 TEST(MacroBodies, NeedNoScratchFile) {
     ScratchLimitFileSystem fs(1);
     fs.put("p.asm", ".macro twice\nnop\nnop\n.endm\ntwice\ntwice\n");
-    auto console = std::make_shared<std::string>(), messages = std::make_shared<std::string>();
-    tev::MemoryStream out(console), err(messages);
-    tev::run_request r;
-    r.input = "p.asm";
-    r.listing = "p.lst";
-    r.program = "p.hex";
-    r.object = "p.obj";
-    r.eeprom = "p.eep";
     auto ctx = std::make_unique<tev::asm_context>();
-    EXPECT_EQ(tev::assemble(*ctx, fs, out, err, r), 0) << *messages;
+    const Outputs o = assemble_p(*ctx, fs);
+    EXPECT_EQ(o.status, 0) << o.messages;
     EXPECT_EQ(fs.get("p.hex"), ":020000020000FC\n:080000000000000000000000F8\n:00000001FF\n");
 }
 
