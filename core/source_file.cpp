@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +43,18 @@ bool SourceFile::fill(size_t want) {
     return end_ > 0;
 }
 
+namespace {
+
+constexpr uint64_t each_byte(unsigned char c) { return 0x0101010101010101ull * c; }
+// Bit 7 set exactly in the bytes of w that are a line end.
+constexpr uint64_t newline_bytes(uint64_t w) {
+    const uint64_t x = w ^ each_byte('\n');
+    return ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x | 0x7F7F7F7F7F7F7F7Full);
+}
+static_assert(newline_bytes(0x41410A41410A4141ull) == 0x0000800000800000ull && newline_bytes(0x8A0B09) == 0);
+
+}  // namespace
+
 long SourceFile::gets(char* buf, int size) {
     if (size <= 1) return -1;
     const size_t limit = static_cast<size_t>(size - 1);
@@ -48,23 +62,39 @@ long SourceFile::gets(char* buf, int size) {
     if (end_ - pos_ <= limit && !fill(limit + 1)) return -1;
     const char* start = buffer_.get() + pos_;
     const size_t look = std::min(end_ - pos_, limit + 1);
-    const char* newline = static_cast<const char*>(std::memchr(start, '\n', look));
-    size_t taken, stored;
-    if (!newline) {
-        taken = stored = std::min(look, limit);
-        std::memcpy(buf, start, stored);
-    } else {
-        const size_t at = static_cast<size_t>(newline - start);
-        if (at > 0 && start[at - 1] == '\r') {
-            taken = at + 1;
-            stored = at;
-            std::memcpy(buf, start, at - 1);
-            buf[at - 1] = '\n';
-        } else {
-            // A line end beyond the room waits for the next read, like the rest of the line.
-            taken = stored = at < limit ? at + 1 : limit;
-            std::memcpy(buf, start, stored);
+    // Copied eight bytes at a time while the line end is searched: lines are short, and
+    // one pass over them costs less than a search and a copy. Nothing is read beyond
+    // `look` bytes, nor written beyond them (at most `size`).
+    size_t at = look;  // the line end's offset, `look` when there is none
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= look; i += sizeof(uint64_t)) {
+        uint64_t w;
+        std::memcpy(&w, start + i, sizeof w);
+        std::memcpy(buf + i, &w, sizeof w);
+        if (const uint64_t ends = newline_bytes(w)) {
+            at = i + static_cast<size_t>(std::countr_zero(ends)) / 8;
+            break;
         }
+    }
+    if (at == look) {
+        for (; i < look; ++i) {
+            buf[i] = start[i];
+            if (start[i] == '\n') {
+                at = i;
+                break;
+            }
+        }
+    }
+    size_t taken, stored;
+    if (at == look) {
+        taken = stored = std::min(look, limit);
+    } else if (at > 0 && start[at - 1] == '\r') {
+        taken = at + 1;
+        stored = at;
+        buf[at - 1] = '\n';
+    } else {
+        // A line end beyond the room waits for the next read, like the rest of the line.
+        taken = stored = at < limit ? at + 1 : limit;
     }
     buf[stored] = '\0';
     pos_ += taken;
