@@ -276,7 +276,10 @@ std::unique_ptr<Stream> DiskFileSystem::open_read(const std::string& name) {
         ::close(fd);
         return nullptr;
     }
-    if (S_ISREG(st.st_mode)) return std::make_unique<SourceFile>(fd);
+    // A device that seeks (/dev/null, /dev/zero) is read in place like a file: a copy of
+    // an endless one would fill the scratch file system.
+    if (S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && !::isatty(fd) && ::lseek(fd, 0, SEEK_CUR) >= 0))
+        return std::make_unique<SourceFile>(fd);
     std::FILE* f = ::fdopen(fd, "r");
     if (!f) {
         ::close(fd);

@@ -148,7 +148,8 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
     // A source to read twice: one that cannot be rewound (a FIFO, a pipe, a
-    // terminal) comes back as a scratch copy read once to its end.
+    // terminal) comes back as a scratch copy read once to its end; a regular file
+    // or a device that seeks is read in place.
     virtual std::unique_ptr<Stream> open_read(const std::string& name) = 0;
     // Creates or truncates the file in place, for files read back by name during
     // the run (the windowed program's message file). Outputs use create_output.

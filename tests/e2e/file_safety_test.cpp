@@ -579,6 +579,32 @@ TEST_F(FileSafetyRuns, KilledRunLeavesThePreviousOutputsOrNone) {
     }
 }
 
+// An endless device is read like a file, in place: a scratch copy of it would fill the
+// file system. Under a small file-size limit a copy dies at once; reading in place goes on
+// until the test stops it.
+TEST_F(FileSafetyRuns, EndlessDeviceSourceIsReadInPlace) {
+    fs::create_symlink("/dev/zero", dir_ / "z.asm");
+    const pid_t pid = spawn(dir_, {"z.asm", "z.lst", "z.hex"}, io_ / "stdout", io_ / "stderr", [] {
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    pid_t ended = 0;
+    while (ended == 0 && std::chrono::steady_clock::now() < until) {
+        ended = waitpid(pid, &status, WNOHANG);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_EQ(ended, 0) << "the run ended early: " << slurp(io_ / "stderr");
+    EXPECT_EQ(list_files(dir_), Files{"z.asm"});
+}
+
 // ---- Runs in parallel that write the same names ----
 
 // Each run's outputs land whole: the names end up holding what one run alone writes.
