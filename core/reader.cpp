@@ -322,6 +322,11 @@ int16_t scan_token(asm_context& ctx, token& tok) {
     const unsigned char c = static_cast<unsigned char>(s[p]);
     const start_class start = kStart[c];
 
+    // Names and the line's end are most tokens: tested before the other classes.
+    if (start.cls == SC_NAME) {
+        ctx.scan_pos = scan_name(tok, s, p);
+        return finish(tok, TK_IDENT);
+    }
     switch (start.cls) {
     case SC_END:
         ctx.scan_pos = p;

@@ -70,16 +70,12 @@ symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_
     try {
         part& p = part_of(kind);
         if ((p.used + 1) * 5 > p.cells.size() * 4) grow(p);
+        const char* kept = owns_name ? keep_name(name) : name;
         symbol& s = records_.emplace_back();
         s.kind = static_cast<int16_t>(kind);
         s.info = info;
         s.owns_name = static_cast<int16_t>(owns_name != 0);
-        if (owns_name) {
-            s.name_copy = name;
-            s.name = s.name_copy.c_str();
-        } else {
-            s.name = name;
-        }
+        s.name = kept;
         // A second entry of the same name and kind (only sym_create makes one)
         // takes the slot over, as the newest entry is the one lookups find.
         const uint32_t hash = key_hash(name_hash, kind);
@@ -90,6 +86,25 @@ symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+const char* symbol_table::keep_name(const char* name) {
+    constexpr size_t BLOCK_SIZE = 64 * 1024;
+    const size_t n = std::strlen(name) + 1;
+    if (n > name_room_) {
+        // A name longer than a quarter block gets a block of its own, so little room is lost.
+        const size_t size = n > BLOCK_SIZE / 4 ? n : BLOCK_SIZE;
+        name_blocks_.reserve(name_blocks_.size() + 1);
+        name_blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        char* block = name_blocks_.back().get();
+        if (size == n) return static_cast<char*>(std::memcpy(block, name, n));
+        name_next_ = block;
+        name_room_ = size;
+    }
+    char* copy = static_cast<char*>(std::memcpy(name_next_, name, n));
+    name_next_ += n;
+    name_room_ -= n;
+    return copy;
 }
 
 symbol* symbol_table::sym_insert_new(const char* name, int kind, int info, int owns_name, uint32_t hash) {
@@ -111,6 +126,9 @@ void symbol_table::sym_clear() {
         p.used = 0;
     }
     records_.clear();
+    name_blocks_.clear();
+    name_room_ = 0;
+    name_next_ = nullptr;
 }
 
 }  // namespace tev

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,15 @@ enum : int16_t { SV_SET = 0, SV_EQU = 1, SV_EQU_TWICE = 2, SV_EQU_TWICE_SEEN = 3
 
 struct mnemonic_row;
 
+// 32 bytes: a table of labels stays dense, and lookups touch few cache lines.
 struct symbol {
     // Wide enough for a macro body position anywhere in the body file.
     int32_t info = 0;
     int16_t owns_name = 0;
-    const char* name = nullptr;
-    int32_t value = 0;
     int16_t kind = 0;
-    std::string name_copy;
+    int32_t value = 0;
+    // The table's own copy when owns_name is set; it lives as long as the entry.
+    const char* name = nullptr;
     // SYM_MNEMONIC: the instruction's row, so no lookup by code is needed.
     const mnemonic_row* row = nullptr;
 };
@@ -85,8 +87,15 @@ private:
     size_t find(const part& p, const char* name, int kind, uint32_t hash) const;
     void grow(part& p);
 
+    // A copy of name that lasts until sym_clear; throws bad_alloc.
+    const char* keep_name(const char* name);
+
     std::deque<symbol> records_;
     part parts_[2];
+    // Name copies, packed one after another into blocks that never move.
+    std::vector<std::unique_ptr<char[]>> name_blocks_;
+    size_t name_room_ = 0;  // bytes left at the end of the last block
+    char* name_next_ = nullptr;
 };
 
 }  // namespace tev

@@ -1,5 +1,7 @@
 // The symbol table: one entry per name and kind, insertion rules, clearing and the entry limit.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core_fixture.h"
 
@@ -85,6 +87,35 @@ TEST(SymbolTable, CopiesTheNameOnlyWhenAsked) {
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->owns_name, 0);
     EXPECT_EQ(kept->name, kBuiltin);
+}
+
+// Copies of every length, enough of them to fill many blocks of copies, among names
+// far longer than a line holds: each keeps its bytes whatever was copied after it.
+TEST(SymbolTable, KeepsEveryCopiedNameIntact) {
+    symbol_table t;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20000; ++i) {
+        std::string name(1, 'n');
+        name += std::to_string(i);
+        name.append(static_cast<size_t>(i % 40), 'x');
+        names.push_back(name);
+    }
+    for (size_t length : {16383u, 16384u, 16385u, 70000u}) names.push_back(std::string(length, 'L'));
+    names.push_back("after_the_long_ones");
+    for (const std::string& name : names) {
+        std::string scratch = name;
+        ASSERT_NE(t.sym_insert_new(scratch.c_str(), SYM_VARIABLE, SV_LABEL, 1), nullptr) << name.size();
+        scratch.assign(scratch.size(), '?');
+    }
+    for (const std::string& name : names) {
+        const symbol* s = t.sym_lookup(name.c_str(), SYM_VARIABLE);
+        ASSERT_NE(s, nullptr) << name.substr(0, 24) << " (" << name.size() << ")";
+        EXPECT_EQ(std::string(s->name), name);
+    }
+    // The table fills again after it is emptied.
+    t.sym_clear();
+    ASSERT_NE(t.sym_insert_new("again", SYM_VARIABLE, SV_LABEL, 1), nullptr);
+    EXPECT_STREQ(t.sym_lookup("again", SYM_VARIABLE)->name, "again");
 }
 
 TEST(SymbolTable, ClearEmptiesEverythingAndTheTableFillsAgain) {
