@@ -36,6 +36,21 @@ bool is_body_end(asm_context& ctx, const token& tok) {
     return d && d->info == DIR_ENDM;
 }
 
+// Adds the words of every statement of a body line, as its expansion emits them: after
+// a backslash comes another statement. The tokens are copies, so the caller still sees
+// the line's first statement.
+void size_body_statements(asm_context& ctx, token stmt, token arg, int32_t& words) {
+    for (;;) {
+        if (symbol* m = ctx.symbols.sym_lookup(stmt.text, SYM_MNEMONIC, stmt.hash)) words += m->row->words;
+        else asm_report_error(ctx, *ctx.error_count, 1, 20);
+        while (arg.kind != TK_END && arg.kind != TK_BACKSLASH) scan_token(ctx, arg);
+        if (arg.kind != TK_BACKSLASH) return;
+        scan_token(ctx, stmt);
+        scan_token(ctx, arg);
+        if (stmt.kind != TK_IDENT || arg.kind == TK_COLON) return;
+    }
+}
+
 }  // namespace
 
 Outcome macro_define(asm_context& ctx, statement& st) {
@@ -86,10 +101,7 @@ Outcome macro_define(asm_context& ctx, statement& st) {
                 scan_token(ctx, stmt);
                 scan_token(ctx, arg);
             }
-            if (stmt.kind == TK_IDENT && arg.kind != TK_COLON) {
-                if (symbol* m = ctx.symbols.sym_lookup(stmt.text, SYM_MNEMONIC, stmt.hash)) words += m->row->words;
-                else asm_report_error(ctx, *ctx.error_count, 1, 20);
-            }
+            if (stmt.kind == TK_IDENT && arg.kind != TK_COLON) size_body_statements(ctx, stmt, arg, words);
             io_print(ctx, ctx.listing_line, CH_MACROS);
         }
         list_source_line(ctx, "          ");
@@ -107,15 +119,17 @@ int macro_begin_call(asm_context& ctx, symbol& macro, statement& st) {
     for (auto& argument : ctx.macro_args) argument[0] = '\0';
     token& tok = st.arg_token;
     int index = 0;
-    append_argument(ctx.macro_args[0], tok);
-    while (tok.kind != TK_END) {
+    // A call ends its line in both passes: a backslash ends the arguments, so what
+    // follows never reaches the body through the last one, unsized by pass 1.
+    if (tok.kind != TK_BACKSLASH) append_argument(ctx.macro_args[0], tok);
+    while (tok.kind != TK_END && tok.kind != TK_BACKSLASH) {
         if (index >= MACRO_ARG_COUNT) return 53;
         scan_token(ctx, tok);
         if (tok.kind == TK_COMMA) {
             ++index;
             continue;
         }
-        if (index < MACRO_ARG_COUNT) append_argument(ctx.macro_args[index], tok);
+        if (index < MACRO_ARG_COUNT && tok.kind != TK_BACKSLASH) append_argument(ctx.macro_args[index], tok);
     }
     list_line(ctx, "%06lx   +  %s", hex_address(ctx.cseg_counter), ctx.listing_line);
     io_seek(ctx, CH_MACROS, macro.info, SEEK_SET);
