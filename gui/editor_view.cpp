@@ -185,7 +185,9 @@ void wtevasmEditView::keyPressEvent(QKeyEvent* event) {
         if (insert_mode == 0 && c != '.') overtype(event->text());
     }
     QPlainTextEdit::keyPressEvent(event);
-    if (event->key() == Qt::Key_Insert && !(event->modifiers() & Qt::ShiftModifier)) {
+    // Ctrl+Insert copies and Shift+Insert pastes; only the bare key switches the typing mode.
+    constexpr Qt::KeyboardModifiers kNotBare = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    if (event->key() == Qt::Key_Insert && !(event->modifiers() & kNotBare)) {
         insert_mode = insert_mode ? 0 : 1;
         if (status_bar) status_bar->idle_action();
     }

@@ -1,5 +1,6 @@
 // The editor view: typing in insert and overtype mode, position indicators, the size
 // limits, the line highlight, Find, Reload, and files that are not plain sources.
+#include <QClipboard>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -116,6 +117,11 @@ private slots:
         QCOMPARE(f.frame().status()->indicator_text(3), QStringLiteral("OVR"));
         QTest::keyClick(view, Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(insert_mode, int16_t(0));
+        // Ctrl+Insert is Copy: it leaves the mode alone.
+        view->selectAll();
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(insert_mode, int16_t(0));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
         QTest::keyClick(view, Qt::Key_Insert);
         QCOMPARE(insert_mode, int16_t(1));
         QCOMPARE(f.frame().status()->indicator_text(3), QString());
