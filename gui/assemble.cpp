@@ -67,6 +67,28 @@ std::string source_name(const AssembleDocument& document) {
     return document.title().substr(0, 80);
 }
 
+// Where the run takes place and the name it opens the source by. A file opened from a
+// message line has the name it was included by as its title (inc/defs.inc): the run
+// starts where that name leads to the file, so its messages name the same window;
+// where no such place is known, it runs under the file's own name in its directory.
+struct run_place {
+    std::filesystem::path directory;
+    std::string source;
+};
+run_place place_of(const AssembleDocument& document, const std::string& title) {
+    const std::filesystem::path path = std::filesystem::absolute(document.path());
+    if (title.find('/') == std::string::npos) return {path.parent_path(), title};
+    const std::string full = path.string();
+    if (title.front() == '/') {
+        if (full == title) return {path.parent_path(), title};
+    } else if (full.size() > title.size() && full.compare(full.size() - title.size(), title.size(), title) == 0 &&
+               full[full.size() - title.size() - 1] == '/') {
+        const std::string base = full.substr(0, full.size() - title.size() - 1);
+        return {base.empty() ? std::filesystem::path("/") : std::filesystem::path(base), title};
+    }
+    return {path.parent_path(), path.filename().string()};
+}
+
 // A name clash would make one file of two: an output over the source, or two outputs
 // in one; a control character would split the file list.
 bool refuse_clashing_names(AssembleHost& host, tev::FileSystem& fs, const assemble_names& n) {
@@ -107,7 +129,9 @@ bool open_files(AssembleHost& host, tev::asm_context& ctx, const assemble_names&
 }  // namespace
 
 std::string output_name(const std::string& source, const std::string& extension) {
-    const size_t dot = source.find('.');
+    // A directory in front of the name is no part of it: its dots do not count.
+    const size_t slash = source.rfind('/');
+    const size_t dot = source.find('.', slash == std::string::npos ? 0 : slash + 1);
     if (dot == std::string::npos) return source + extension;
     return source.substr(0, dot + 1) + extension;
 }
@@ -147,6 +171,9 @@ AssembleOutcome assemble_current_document(AssembleHost& host) {
         }
     }
 
+    const run_place place = place_of(*document, names.source);
+    names.source = place.source;
+
     const int16_t wrap = equals_ignoring_case(read_setting(host, WRAP), "YES") ? 1 : 0;
     int16_t format = tev::FMT_GENERIC;
     const std::string format_name = read_setting(host, FILE_FORMAT);
@@ -162,7 +189,7 @@ AssembleOutcome assemble_current_document(AssembleHost& host) {
     names.object = output_name(names.source, "OBJ");
 
     std::error_code failed;
-    std::filesystem::current_path(std::filesystem::absolute(document->path()).parent_path(), failed);
+    std::filesystem::current_path(place.directory, failed);
     if (failed) {
         host.message_box(format_text("Unable to open '%s'", names.source), kError, AssembleHost::Icon::Error);
         return AssembleOutcome::Failed;

@@ -267,6 +267,41 @@ private slots:
         QCOMPARE(files().size(), expected.size() + 1);
     }
 
+    // A window opened from a message line is titled by the name the file was included by.
+    void titleWithADirectory_data() {
+        QTest::addColumn<QString>("file");  // where the document's file lies
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("included");  // the name in the messages
+        QTest::addColumn<QStringList>("outputs");
+        QTest::newRow("from the including file's directory")
+            << "inc.d/defs.asm"
+            << "inc.d/defs.asm"
+            << "inc.d/defs.asm" << QStringList{"inc.d/defs.HEX", "inc.d/defs.LST", "inc.d/defs.OBJ"};
+        QTest::newRow("name that does not lead to the file")
+            << "lib/defs.asm"
+            << "other/defs.asm"
+            << "defs.asm" << QStringList{"lib/defs.HEX", "lib/defs.LST", "lib/defs.OBJ"};
+    }
+    void titleWithADirectory() {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(QString, included);
+        QFETCH(QStringList, outputs);
+        QVERIFY(QDir(dir->path()).mkpath(QFileInfo(file).path()));
+        open_document(file, ".device ka4\n        ldi r16, MISSING\n        nop\n");
+        doc.name = title.toStdString();
+        QCOMPARE(wtev::assemble_current_document(host), AssembleOutcome::Assembled);
+        QVERIFY(host.boxes.empty());
+        const QString messages = QString::fromStdString(host.messages);
+        QVERIFY2(messages.contains("\n" + included + "(2) : error : Undefined variable referenced\n"),
+                 qPrintable(messages));
+        host.messages.clear();
+        open_document(file, ".device ka4\n        nop\n");
+        doc.name = title.toStdString();
+        QCOMPARE(wtev::assemble_current_document(host), AssembleOutcome::Assembled);
+        for (const QString& name : outputs) QVERIFY2(QFile::exists(at(name)), qPrintable(name));
+    }
+
     void savePrompt_data() {
         QTest::addColumn<QString>("autoAsm");
         QTest::addColumn<int>("answer");
