@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 
 #include "app.h"
 #include "commands.h"
@@ -136,13 +137,14 @@ void wtevasmEditView::set_modified(bool modified) {
     QPlainTextEdit::document()->setModified(modified);
 }
 
-int wtevasmEditView::length() const {
-    return QPlainTextEdit::document()->characterCount() - 1;
+qsizetype wtevasmEditView::file_bytes(const QString& text) const {
+    const qsizetype carriage_returns = crlf_ ? text.count(QLatin1Char('\n')) : 0;
+    return (utf8_ ? text.toUtf8().size() : text.size()) + carriage_returns;
 }
 
-bool wtevasmEditView::would_overflow(int added) const {
-    const QTextCursor c = textCursor();
-    return length() - (c.selectionEnd() - c.selectionStart()) + added > MAX_EDIT_FILE;
+bool wtevasmEditView::would_overflow(const QString& added, const QString& removed) const {
+    // Counted as the file will hold it, so that what is saved opens again.
+    return file_bytes(toPlainText()) - file_bytes(removed) + file_bytes(added) > MAX_EDIT_FILE;
 }
 
 void wtevasmEditView::update_position_indicators() {
@@ -176,8 +178,14 @@ void wtevasmEditView::overtype(const QString& typed) {
 void wtevasmEditView::keyPressEvent(QKeyEvent* event) {
     const int c = typed_char(event);
     if (c && c != kBackspace && !isReadOnly()) {
-        const bool replaces = insert_mode == 0 && c != '.' && c != kReturn && !textCursor().atBlockEnd();
-        if (would_overflow(replaces ? 0 : 1)) {
+        // What the key takes away: the selection, or in overtype the character it replaces.
+        const QTextCursor at = textCursor();
+        const QTextBlock block = QPlainTextEdit::document()->findBlock(at.selectionStart());
+        const int offset = at.selectionStart() - block.position();
+        QString removed = at.selection().toPlainText();
+        if (insert_mode == 0 && c != '.' && offset + 1 < block.length())
+            removed = c == kReturn ? QString() : block.text().mid(offset, 1);
+        if (would_overflow(c == kReturn ? QStringLiteral("\n") : event->text(), removed)) {
             emit text_limit_reached();
             update_position_indicators();
             return;
@@ -195,7 +203,7 @@ void wtevasmEditView::keyPressEvent(QKeyEvent* event) {
 }
 
 void wtevasmEditView::insertFromMimeData(const QMimeData* source) {
-    if (source->hasText() && would_overflow(static_cast<int>(source->text().size()))) {
+    if (source->hasText() && would_overflow(source->text(), textCursor().selection().toPlainText())) {
         emit text_limit_reached();
         return;
     }

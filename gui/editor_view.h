@@ -58,8 +58,10 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    int length() const;
-    bool would_overflow(int added) const;
+    // Bytes the text takes in the document's file: its encoding and its line ends.
+    qsizetype file_bytes(const QString& text) const;
+    // True when replacing removed by added would make the file larger than MAX_EDIT_FILE.
+    bool would_overflow(const QString& added, const QString& removed) const;
     void overtype(const QString& typed);
     bool utf8_ = true;
     bool crlf_ = false;

@@ -1,6 +1,7 @@
 // The editor view: typing in insert and overtype mode, position indicators, the size
 // limits, the line highlight, Find, Reload, and files that are not plain sources.
 #include <QClipboard>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -202,6 +203,29 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(view->toPlainText().size(), MAX_EDIT_FILE);
         QCOMPARE(f.messages.size(), size_t(2));
+    }
+
+    // The limit is the file's size: line ends and characters count as the file holds them.
+    void limit_counts_the_bytes_of_the_file_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("CR LF lines") << QByteArray("nop\r\n");
+        QTest::newRow("UTF-8 comment") << QByteArray(";\xc3\xa9\n");
+    }
+    void limit_counts_the_bytes_of_the_file() {
+        QFETCH(QByteArray, line);
+        QByteArray text;
+        while (text.size() + line.size() <= MAX_EDIT_FILE - 2) text += line;
+        text += QByteArray(MAX_EDIT_FILE - 1 - text.size(), 'x');
+        wtevasmEditView* view = open(text);
+        place_caret(view, 0);
+        QTest::keyClick(view, 'a');
+        QTest::keyClick(view, 'b');
+        QApplication::processEvents();
+        QCOMPARE(f.messages.size(), size_t(1));
+        QVERIFY(view->toPlainText().startsWith("a"));
+        QVERIFY(!view->toPlainText().startsWith("ab"));
+        QVERIFY(view->doc().commit());
+        QCOMPARE(QFileInfo(view->doc().path()).size(), qint64(MAX_EDIT_FILE));
     }
 
     void show_line_scrolls_and_draws_the_bar() {
