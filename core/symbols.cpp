@@ -58,10 +58,16 @@ void symbol_table::grow(part& p) {
 
 symbol* symbol_table::sym_lookup(const char* name, int kind, uint32_t hash) {
     if (kind < 0 || kind >= SYM_KIND_LIMIT) return nullptr;
+    const uint32_t key = key_hash(hash, kind);
+    recent& seen = recent_[key % RECENT_COUNT];
+    if (seen.entry && seen.hash == key && seen.entry->kind == kind && same_name(seen.entry->name, name))
+        return seen.entry;
     const part& p = part_of(kind);
     if (p.cells.empty()) return nullptr;
-    const slot& s = p.cells[find(p, name, kind, key_hash(hash, kind))];
-    return s.record ? &records_[s.record - 1] : nullptr;
+    const slot& s = p.cells[find(p, name, kind, key)];
+    if (!s.record) return nullptr;
+    seen = recent {key, &records_[s.record - 1]};
+    return seen.entry;
 }
 
 symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_name, uint32_t name_hash) {
@@ -82,6 +88,7 @@ symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_
         slot& at = p.cells[find(p, s.name, kind, hash)];
         if (at.record == 0) ++p.used;
         at = slot {hash, static_cast<uint32_t>(records_.size())};
+        recent_[hash % RECENT_COUNT] = recent {hash, &s};
         return &s;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -125,6 +132,7 @@ void symbol_table::sym_clear() {
         p.cells.clear();
         p.used = 0;
     }
+    std::fill(std::begin(recent_), std::end(recent_), recent {});
     records_.clear();
     name_blocks_.clear();
     name_room_ = 0;

@@ -87,6 +87,17 @@ private:
     size_t find(const part& p, const char* name, int kind, uint32_t hash) const;
     void grow(part& p);
 
+    // The entries found or made last, by key hash: a source uses a name again within a
+    // few lines (a loop's label, a step's constant), and the cache is found in the
+    // first-level cache where a table of many labels is not. An entry made for a key
+    // replaces the one its slot here holds, so a hit is always the newest entry.
+    struct recent {
+        uint32_t hash = 0;
+        symbol* entry = nullptr;
+    };
+    static constexpr size_t RECENT_COUNT = 2048;
+    recent recent_[RECENT_COUNT];
+
     // A copy of name that lasts until sym_clear; throws bad_alloc.
     const char* keep_name(const char* name);
 

@@ -49,6 +49,28 @@ TEST(SymbolTable, InsertNewRefusesADuplicateAndKeepsTheEntry) {
     EXPECT_EQ(t.size(), 1u);
 }
 
+// Lookups that were just answered must not hide what changed since: a newer entry of
+// the same name and kind, another kind of the same name, an emptied table.
+TEST(SymbolTable, TheNewestEntryIsFoundRightAfterTheOldOne) {
+    symbol_table t;
+    symbol* first = t.sym_create("acc", SYM_VARIABLE, SV_SET, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(t.sym_lookup("acc", SYM_VARIABLE), first);
+    ASSERT_EQ(t.sym_lookup("acc", SYM_VARIABLE), first);
+    symbol* second = t.sym_create("acc", SYM_VARIABLE, SV_EQU, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(t.sym_lookup("acc", SYM_VARIABLE), second);
+    EXPECT_EQ(t.sym_lookup("acc", SYM_MACRO), nullptr);
+    symbol* macro = t.sym_create("acc", SYM_MACRO, 0, 1);
+    EXPECT_EQ(t.sym_lookup("acc", SYM_MACRO), macro);
+    EXPECT_EQ(t.sym_lookup("acc", SYM_VARIABLE), second);
+    EXPECT_EQ(t.sym_lookup("acb", SYM_VARIABLE), nullptr);
+    t.sym_clear();
+    EXPECT_EQ(t.sym_lookup("acc", SYM_VARIABLE), nullptr);
+    EXPECT_EQ(t.sym_lookup("acc", SYM_MACRO), nullptr);
+}
+
 TEST(SymbolTable, SetChangesOnlyInfo) {
     symbol_table t;
     static const char kName[] = "count";
