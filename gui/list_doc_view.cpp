@@ -40,10 +40,8 @@ bool ListWindowView::load() {
 }
 
 bool ListWindowView::save(const QString& path) {
-    QStringList all = lines();
-    if (!all.isEmpty()) all.removeLast();  // the closing "---"
     QByteArray data;
-    for (const QString& line : all) data += line.toLocal8Bit() + '\n';
+    for (const QString& line : file_lines()) data += line.toLocal8Bit() + '\n';
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit()) return true;
     show_message(doc().manager().app().main_window(),

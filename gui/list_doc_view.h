@@ -19,8 +19,8 @@ public:
     bool load() override;
     // Writes the lines, the closing item left out, as the file they came from had them.
     bool save(const QString& path) override;
-    bool is_modified() const override { return false; }
-    void set_modified(bool) override {}
+    bool is_modified() const override { return modified(); }
+    void set_modified(bool modified) override { ListWindow::set_modified(modified); }
 
     std::optional<bool> command_enabled(int cmd) override;
     void command(int cmd) override;

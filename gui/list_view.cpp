@@ -42,9 +42,15 @@ QString expand_tabs(const QString& text) {
 
 namespace {
 
-QListWidgetItem* make_item(const QString& text) {
+// Roles of an item: its text as read, and whether it goes on the line of the item before.
+constexpr int kTextRole = Qt::UserRole;
+constexpr int kContinuesRole = Qt::UserRole + 1;
+constexpr int kClosingRole = Qt::UserRole + 2;
+
+QListWidgetItem* make_item(const QString& text, bool continues = false) {
     auto* item = new QListWidgetItem(expand_tabs(text));
-    item->setData(Qt::UserRole, text);
+    item->setData(kTextRole, text);
+    if (continues) item->setData(kContinuesRole, true);
     return item;
 }
 
@@ -95,7 +101,9 @@ SourceLineView* ListWindow::highlighted_view() {
 
 void ListWindow::load_text(const QByteArray& text) {
     clear();
-    addItem(make_item("---"));
+    QListWidgetItem* closing = make_item("---");
+    closing->setData(kClosingRole, true);
+    addItem(closing);
     QStringList lines;
     for (QByteArray line : text.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
@@ -104,7 +112,8 @@ void ListWindow::load_text(const QByteArray& text) {
     // The text's last newline ends its last line; it starts none.
     if (text.isEmpty() || text.endsWith('\n')) lines.removeLast();
     insert_lines(0, lines);
-    undo_lines_.clear();
+    undo_items_.clear();
+    modified_ = false;
 }
 
 bool ListWindow::load_file(const QString& path) {
@@ -117,13 +126,26 @@ bool ListWindow::load_file(const QString& path) {
 void ListWindow::insert_lines(int row, const QStringList& lines) {
     for (const QString& line : lines) {
         for (int from = 0; from == 0 || from < line.size(); from += kItemLength)
-            insertItem(row++, make_item(line.mid(from, kItemLength)));
+            insertItem(row++, make_item(line.mid(from, kItemLength), from > 0));
     }
 }
 
 QStringList ListWindow::lines() const {
     QStringList out;
-    for (int i = 0; i < count(); ++i) out << item(i)->data(Qt::UserRole).toString();
+    for (int i = 0; i < count(); ++i) out << item(i)->data(kTextRole).toString();
+    return out;
+}
+
+QStringList ListWindow::file_lines() const {
+    QStringList out;
+    for (int i = 0; i < count(); ++i) {
+        const QListWidgetItem* it = item(i);
+        if (it->data(kClosingRole).toBool()) continue;
+        if (it->data(kContinuesRole).toBool() && !out.isEmpty())
+            out.back() += it->data(kTextRole).toString();
+        else
+            out << it->data(kTextRole).toString();
+    }
     return out;
 }
 
@@ -142,7 +164,7 @@ void ListWindow::preview() {
     if (SourceLineView* old = highlighted_view()) old->clear_highlight();
     g_highlighted = nullptr;
     if (!currentItem()) return;
-    QString text = currentItem()->data(Qt::UserRole).toString();
+    QString text = currentItem()->data(kTextRole).toString();
     const int line = parse_message_line(text);
     if (line <= 0) return;
     QMdiSubWindow* window = find_window_by_caption(client(), text);
@@ -154,7 +176,7 @@ void ListWindow::preview() {
 
 void ListWindow::jump() {
     if (!currentItem()) return;
-    QString text = currentItem()->data(Qt::UserRole).toString();
+    QString text = currentItem()->data(kTextRole).toString();
     const int line = parse_message_line(text);
     if (line <= 0) return;
     QMdiSubWindow* window = find_window_by_caption(client(), text);
@@ -200,8 +222,10 @@ void ListWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) preview();
 }
 
-void ListWindow::remember_for_undo() {
-    undo_lines_ = lines();
+void ListWindow::remember_for_undo(bool changes) {
+    undo_items_.clear();
+    for (int i = 0; i < count(); ++i) undo_items_.emplace_back(item(i)->clone());
+    if (changes) modified_ = true;
 }
 
 void ListWindow::build_edit_menu() {
@@ -209,22 +233,22 @@ void ListWindow::build_edit_menu() {
     static const std::array<edit_row, 8> kEditRows = {{
         {24321, "&Undo", "Ctrl+Z",
          [](ListWindow& w) {
-             if (w.undo_lines_.isEmpty()) return;
-             const QStringList before = w.undo_lines_;
+             if (w.undo_items_.empty()) return;
+             std::vector<std::unique_ptr<QListWidgetItem>> before = std::move(w.undo_items_);
              w.remember_for_undo();
              w.clear();
-             for (const QString& line : before) w.addItem(make_item(line));
+             for (auto& item : before) w.addItem(item.release());
          }},
         {24322, "&Cut", "Ctrl+X",
          [](ListWindow& w) {
              if (!w.currentItem()) return;
-             QApplication::clipboard()->setText(w.currentItem()->data(Qt::UserRole).toString());
+             QApplication::clipboard()->setText(w.currentItem()->data(kTextRole).toString());
              w.remember_for_undo();
              delete w.takeItem(w.currentRow());
          }},
         {24323, "C&opy", "Ctrl+C",
          [](ListWindow& w) {
-             if (w.currentItem()) QApplication::clipboard()->setText(w.currentItem()->data(Qt::UserRole).toString());
+             if (w.currentItem()) QApplication::clipboard()->setText(w.currentItem()->data(kTextRole).toString());
          }},
         {24324, "&Paste", "Ctrl+V",
          [](ListWindow& w) {
@@ -252,8 +276,9 @@ void ListWindow::build_edit_menu() {
          [](ListWindow& w) {
              QListWidgetItem* item = w.currentItem();
              if (!item) return;
-             w.remember_for_undo();
-             item->setText(item->data(Qt::UserRole).toString());
+             // Changed only once the edited text differs.
+             w.remember_for_undo(false);
+             item->setText(item->data(kTextRole).toString());
              item->setFlags(item->flags() | Qt::ItemIsEditable);
              w.editItem(item);
          }},
@@ -271,8 +296,10 @@ void ListWindow::build_edit_menu() {
         if (row.command == 24321) edit_menu_->addSeparator();
     }
     // An edited item keeps the text typed into it.
-    connect(this, &QListWidget::itemChanged, this, [](QListWidgetItem* item) {
-        if (item->data(Qt::UserRole).toString() != item->text()) item->setData(Qt::UserRole, item->text());
+    connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (item->data(kTextRole).toString() == item->text()) return;
+        item->setData(kTextRole, item->text());
+        modified_ = true;
     });
 }
 

@@ -4,6 +4,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -50,6 +52,11 @@ public:
     bool load_file(const QString& path);
     // The lines as the list shows them, the closing item included.
     QStringList lines() const;
+    // The lines as a file holds them: continued lines joined, the closing item left out.
+    QStringList file_lines() const;
+    // Whether an edit changed the lines since they were loaded.
+    bool modified() const { return modified_; }
+    void set_modified(bool modified) { modified_ = modified; }
 
     // The editor that a message window last highlighted a line in; none at start,
     // and none once that editor is gone.
@@ -78,11 +85,13 @@ private:
     QMdiArea* client() const;
     SourceLineView* view_of(QMdiSubWindow* window) const;
     void build_edit_menu();
-    void remember_for_undo();
+    // Keeps the items for Undo; changes tells that the edit about to be made changes them.
+    void remember_for_undo(bool changes = true);
     void insert_lines(int row, const QStringList& lines);
 
     QMenu* edit_menu_ = nullptr;
-    QStringList undo_lines_;
+    std::vector<std::unique_ptr<QListWidgetItem>> undo_items_;
+    bool modified_ = false;
 };
 
 }  // namespace wtev

@@ -161,6 +161,32 @@ private slots:
         QCOMPARE(f.frame().status()->gadget_text(wtev::IDT_LINE), QString());
     }
 
+    // Edits in a list window are the document's changes: saved whole, and asked about.
+    void editedListIsSavedAsItsLines() {
+        const QByteArray long_line = "0000 " + QByteArray(150, 'c');
+        const QString path = f.file("PROG.LST", "first\n" + long_line + "\nthird\n");
+        wtev::TTevDocManager& manager = f.app->doc_manager();
+        wtev::TFileDocument* doc = manager.create_doc(*manager.match_template("x.lst"), path);
+        QVERIFY(doc);
+        auto* list = qobject_cast<ListWindowView*>(f.client().active_child()->widget());
+        QVERIFY(!doc->is_dirty());
+        list->setCurrentRow(0);
+        f.frame().dispatch(wtev::CM_EDITDELETE);
+        QVERIFY(doc->is_dirty());
+        f.frame().dispatch(wtev::CM_FILESAVE);
+        QVERIFY(f.messages.empty());
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), long_line + "\nthird\n");
+        QVERIFY(!doc->is_dirty());
+        list->setCurrentRow(1);
+        f.frame().dispatch(wtev::CM_EDITDELETE);
+        f.answer = QMessageBox::Cancel;
+        QVERIFY(!f.close());
+        QCOMPARE(f.messages.size(), size_t(1));
+        list->set_modified(false);
+    }
+
     void messageWindowIsReusedUntilClosed() {
         assemble_prog();
         QCOMPARE(count_titled("Message"), 1);
