@@ -278,7 +278,8 @@ std::unique_ptr<Stream> DiskFileSystem::open_read(const std::string& name) {
     }
     // A device that seeks (/dev/null, /dev/zero) is read in place like a file: a copy of
     // an endless one would fill the scratch file system.
-    if (S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && !::isatty(fd) && ::lseek(fd, 0, SEEK_CUR) >= 0))
+    const bool device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+    if (S_ISREG(st.st_mode) || (device && !::isatty(fd) && ::lseek(fd, 0, SEEK_CUR) >= 0))
         return std::make_unique<SourceFile>(fd);
     std::FILE* f = ::fdopen(fd, "r");
     if (!f) {
