@@ -206,6 +206,14 @@ void wtevFrame::build_menus() {
         addAction(action);
         accelerators_.push_back(action);
     }
+    // Alt+- opens the active window's own menu (restore, move, size, minimize, maximize, close),
+    // so those are in reach of the keyboard as well.
+    auto* window_menu = new QAction(this);
+    window_menu->setShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_Minus)));
+    connect(window_menu, &QAction::triggered, this, [this] {
+        if (wtevasmMDIChild* child = client_->active_child()) child->showSystemMenu();
+    });
+    addAction(window_menu);
 }
 
 void wtevFrame::build_tool_bar() {

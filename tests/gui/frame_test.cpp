@@ -158,6 +158,17 @@ private slots:
         QCOMPARE(found, 1);
     }
 
+    void window_menu_of_the_active_child_by_keyboard() {
+        f.start();
+        f.app->doc_manager().create_doc(*doc_templates().front(), f.file("a.asm", "nop\n"));
+        QApplication::setActiveWindow(&f.frame());
+        wtevasmMDIChild* child = f.client().active_child();
+        QVERIFY(child && child->systemMenu());
+        QTest::keyClick(child->widget(), Qt::Key_Minus, Qt::AltModifier);
+        QTRY_VERIFY(child->systemMenu()->isVisible());
+        child->systemMenu()->hide();
+    }
+
     void hints_data() {
         QTest::addColumn<int>("cmd");
         QTest::addColumn<QString>("hint");
