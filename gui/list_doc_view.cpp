@@ -57,12 +57,12 @@ QAction* ListWindowView::edit_action(int cmd) const {
 }
 
 std::optional<bool> ListWindowView::command_enabled(int cmd) {
-    if (QAction* a = edit_action(cmd)) return a->isEnabled();
+    if (edit_action(cmd)) return edit_enabled(cmd);
     return std::nullopt;
 }
 
 void ListWindowView::command(int cmd) {
-    if (QAction* a = edit_action(cmd)) a->trigger();
+    if (QAction* a = edit_action(cmd); a && edit_enabled(cmd)) a->trigger();
 }
 
 }  // namespace wtev

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdio>
 
+#include "commands.h"
+
 namespace wtev {
 
 namespace {
@@ -222,6 +224,24 @@ void ListWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) preview();
 }
 
+bool ListWindow::edit_enabled(int command) const {
+    switch (command) {
+        case CM_EDITUNDO:
+            return !undo_items_.empty();
+        case CM_EDITCUT:
+        case CM_EDITCOPY:
+        case CM_EDITDELETE:
+        case CM_EDITEDIT:
+            return currentItem() != nullptr;
+        case CM_EDITPASTE:
+            return !QApplication::clipboard()->text().isEmpty();
+        case CM_EDITCLEAR:
+            return count() > 0;
+        default:
+            return true;
+    }
+}
+
 void ListWindow::remember_for_undo(bool changes) {
     undo_items_.clear();
     for (int i = 0; i < count(); ++i) undo_items_.emplace_back(item(i)->clone());
@@ -231,7 +251,7 @@ void ListWindow::remember_for_undo(bool changes) {
 void ListWindow::build_edit_menu() {
     // The item commands of a list of lines; each edit can be undone once.
     static const std::array<edit_row, 8> kEditRows = {{
-        {24321, "&Undo", "Ctrl+Z",
+        {CM_EDITUNDO, "&Undo", "Ctrl+Z",
          [](ListWindow& w) {
              if (w.undo_items_.empty()) return;
              std::vector<std::unique_ptr<QListWidgetItem>> before = std::move(w.undo_items_);
@@ -239,31 +259,31 @@ void ListWindow::build_edit_menu() {
              w.clear();
              for (auto& item : before) w.addItem(item.release());
          }},
-        {24322, "&Cut", "Ctrl+X",
+        {CM_EDITCUT, "&Cut", "Ctrl+X",
          [](ListWindow& w) {
              if (!w.currentItem()) return;
              QApplication::clipboard()->setText(w.currentItem()->data(kTextRole).toString());
              w.remember_for_undo();
              delete w.takeItem(w.currentRow());
          }},
-        {24323, "C&opy", "Ctrl+C",
+        {CM_EDITCOPY, "C&opy", "Ctrl+C",
          [](ListWindow& w) {
              if (w.currentItem()) QApplication::clipboard()->setText(w.currentItem()->data(kTextRole).toString());
          }},
-        {24324, "&Paste", "Ctrl+V",
+        {CM_EDITPASTE, "&Paste", "Ctrl+V",
          [](ListWindow& w) {
              const QString text = QApplication::clipboard()->text();
              if (text.isEmpty()) return;
              w.remember_for_undo();
              w.insert_lines(std::max(0, w.currentRow()), text.split('\n'));
          }},
-        {24325, "&Delete", "Del",
+        {CM_EDITDELETE, "&Delete", "Del",
          [](ListWindow& w) {
              if (!w.currentItem()) return;
              w.remember_for_undo();
              delete w.takeItem(w.currentRow());
          }},
-        {24327, "&Add Item", "Ins",
+        {CM_EDITADD, "&Add Item", "Ins",
          [](ListWindow& w) {
              w.remember_for_undo();
              auto* item = make_item(QString());
@@ -272,7 +292,7 @@ void ListWindow::build_edit_menu() {
              w.setCurrentItem(item);
              w.editItem(item);
          }},
-        {24328, "&Edit Item", "Enter",
+        {CM_EDITEDIT, "&Edit Item", "Enter",
          [](ListWindow& w) {
              QListWidgetItem* item = w.currentItem();
              if (!item) return;
@@ -282,18 +302,22 @@ void ListWindow::build_edit_menu() {
              item->setFlags(item->flags() | Qt::ItemIsEditable);
              w.editItem(item);
          }},
-        {24326, "C&lear All", "Ctrl+Del",
+        {CM_EDITCLEAR, "C&lear All", "Ctrl+Del",
          [](ListWindow& w) {
              w.remember_for_undo();
              w.clear();
          }},
     }};
     edit_menu_ = new QMenu("&Edit", this);
+    connect(edit_menu_, &QMenu::aboutToShow, this, [this] {
+        for (QAction* a : edit_menu_->actions())
+            if (!a->isSeparator()) a->setEnabled(edit_enabled(a->data().toInt()));
+    });
     for (const edit_row& row : kEditRows) {
         QAction* action = edit_menu_->addAction(QString(row.text) + '\t' + row.shortcut);
         action->setData(row.command);
         connect(action, &QAction::triggered, this, [this, run = row.run] { run(*this); });
-        if (row.command == 24321) edit_menu_->addSeparator();
+        if (row.command == CM_EDITUNDO) edit_menu_->addSeparator();
     }
     // An edited item keeps the text typed into it.
     connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {

@@ -66,6 +66,8 @@ public:
 
     // The view's Edit menu, for the frame to show while the view is active.
     QMenu* edit_menu() const { return edit_menu_; }
+    // Whether an item command of that menu has something to work on now.
+    bool edit_enabled(int command) const;
 
     void preview();
     void jump();

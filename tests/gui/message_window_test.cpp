@@ -1,5 +1,6 @@
 // Assembling in the running program: the message window, preview and jump, reuse of the
 // window, printing and the about box, as a user does them.
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QToolBar>
 
 #include "about_dialog.h"
 #include "commands.h"
@@ -184,6 +186,31 @@ private slots:
         f.answer = QMessageBox::Cancel;
         QVERIFY(!f.close());
         QCOMPARE(f.messages.size(), size_t(1));
+        list->set_modified(false);
+    }
+
+    // The tool bar offers a list's item commands only when they have something to work on.
+    void listCommandsEnabledByWhatTheyNeed() {
+        assemble_prog();
+        ListWindowView* list = messages();
+        QApplication::clipboard()->clear();
+        auto enabled = [&](int cmd) {
+            f.frame().update_actions();
+            for (QAction* a : f.frame().tool_bar()->actions())
+                if (a->data().toInt() == cmd) return a->isEnabled();
+            return false;
+        };
+        list->setCurrentItem(nullptr);
+        QVERIFY(!enabled(wtev::CM_EDITUNDO));
+        QVERIFY(!enabled(wtev::CM_EDITCUT));
+        QVERIFY(!enabled(wtev::CM_EDITCOPY));
+        QVERIFY(!enabled(wtev::CM_EDITPASTE));
+        select(list, "Assembly complete");
+        QVERIFY(enabled(wtev::CM_EDITCUT));
+        f.frame().dispatch(wtev::CM_EDITCOPY);
+        QVERIFY(enabled(wtev::CM_EDITPASTE));
+        f.frame().dispatch(wtev::CM_EDITDELETE);
+        QVERIFY(enabled(wtev::CM_EDITUNDO));
         list->set_modified(false);
     }
 
