@@ -14,6 +14,10 @@ namespace wtev {
 ListWindowView::ListWindowView(TFileDocument& doc) : TView(doc) {
     setAccessibleName(doc.title());
     connect(&doc, &TFileDocument::title_changed, this, [this] { setAccessibleName(TView::doc().title()); });
+    // The status bar tells what the highlighted item of the Edit menu does, as in the frame's menus.
+    edit_menu()->menuAction()->setStatusTip(QString::fromLatin1(hint_text(HINT_EDIT_MENU)));
+    for (QAction* a : edit_menu()->actions())
+        if (const char* hint = hint_text(a->data().toInt())) a->setStatusTip(QString::fromLatin1(hint));
     connect(this, &ListWindow::position_text, this, [](const QString& line, const QString& column) {
         if (!status_bar) return;
         status_bar->set_gadget_text(IDT_LINE, line);

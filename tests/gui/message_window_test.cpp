@@ -3,6 +3,9 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -212,6 +215,26 @@ private slots:
         f.frame().dispatch(wtev::CM_EDITDELETE);
         QVERIFY(enabled(wtev::CM_EDITUNDO));
         list->set_modified(false);
+    }
+
+    void listEditMenuHints_data() {
+        QTest::addColumn<int>("cmd");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Undo") << int(wtev::CM_EDITUNDO) << "Reverses the last operation";
+        QTest::newRow("Delete") << int(wtev::CM_EDITDELETE) << "Delete the selected text";
+        QTest::newRow("Clear All") << int(wtev::CM_EDITCLEAR) << "Clear the document";
+    }
+    void listEditMenuHints() {
+        QFETCH(int, cmd);
+        QFETCH(QString, hint);
+        assemble_prog();
+        f.frame().update_actions();
+        QMenu* edit = f.frame().popup("&Edit");
+        QVERIFY(edit);
+        QCOMPARE(edit->menuAction()->statusTip(), QStringLiteral("Edit operations"));
+        for (QAction* a : edit->actions())
+            if (a->data().toInt() == cmd) a->showStatusText(f.frame().menuBar());
+        QCOMPARE(f.frame().statusBar()->currentMessage(), hint);
     }
 
     void messageWindowIsReusedUntilClosed() {
