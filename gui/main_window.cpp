@@ -69,6 +69,7 @@ int show_state(const QWidget& window) {
 }
 
 TTevStatBar::TTevStatBar(QWidget* parent) : QStatusBar(parent) {
+    setAccessibleName(QStringLiteral("Status bar"));
     for (size_t i = 0; i < std::size(kIndicators); ++i) {
         QLabel* label = make_gadget(this, kIndicatorNames[i], 4);
         label->setAlignment(Qt::AlignCenter);

@@ -1,4 +1,6 @@
 // The frame: menus, accelerators, tool bar, status bar, command enabling, help, placement and CurDir.
+#include <QAccessible>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -203,6 +205,20 @@ private slots:
         QCOMPARE(bar->gadget_text(IDT_LINE), QString());
         QCOMPARE(bar->gadget_text(IDT_COLUMN), QString());
         QCOMPARE(bar->indicator_text(3), QString());
+    }
+
+    // A screen reader names each part of the frame and each window of a document.
+    void parts_have_accessible_names() {
+        f.start();
+        f.app->doc_manager().create_doc(*doc_templates().front(), f.file("a.asm", "nop\n"));
+        QList<QWidget*> parts = {f.frame().status(), f.frame().tool_bar(), &f.client(),
+                                 f.client().active_child()->widget()};
+        for (QLabel* gadget : f.frame().status()->findChildren<QLabel*>()) parts << gadget;
+        for (QWidget* w : parts) {
+            QAccessibleInterface* info = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(info);
+            QVERIFY2(!info->text(QAccessible::Name).isEmpty(), w->metaObject()->className());
+        }
     }
 
     void lock_keys_light_their_indicators() {
