@@ -34,7 +34,8 @@ void list_line(asm_context& ctx, const char* format, ...) {
 }
 
 int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pass) {
-    int status = read_line(ctx, ctx.line_number, ctx.listing_on, pass, ctx.in_macro);
+    // Pass 1 lists nothing: the line as written is not needed.
+    int status = read_line(ctx, ctx.line_number, ctx.listing_on, pass, ctx.in_macro, pass == 2);
     if (status != ST_OK) return status;
     scan_token(ctx, st.stmt_token);
     scan_token(ctx, st.arg_token);
