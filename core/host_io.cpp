@@ -165,16 +165,6 @@ long io_gets(asm_context& ctx, char* buffer, int size) {
     return s ? s->gets(buffer, size) : -1;
 }
 
-const char* io_peek(asm_context& ctx, size_t want, size_t& held) {
-    held = 0;
-    Stream* s = ctx.io_channel[CH_SOURCE];
-    return s ? s->peek(want, held) : nullptr;
-}
-
-void io_consume(asm_context& ctx, size_t n) {
-    if (Stream* s = ctx.io_channel[CH_SOURCE]) s->consume(n);
-}
-
 bool io_at_end(asm_context& ctx, int channel) {
     Stream* s = ctx.io_channel[channel];
     return !s || s->at_end();

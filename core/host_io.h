@@ -39,9 +39,6 @@ int io_vformat(char* out, size_t size, const char* format, va_list args);
 
 // One line of at most size-1 bytes from CH_SOURCE; -1 when nothing was read.
 long io_gets(asm_context& ctx, char* buffer, int size);
-// The next bytes of CH_SOURCE lent in place (see Stream::peek); nullptr when it cannot lend them.
-const char* io_peek(asm_context& ctx, size_t want, size_t& held);
-void io_consume(asm_context& ctx, size_t n);
 bool io_at_end(asm_context& ctx, int channel);
 int io_skip_line(asm_context& ctx, int channel);
 void io_rewind(asm_context& ctx, int channel);

@@ -33,36 +33,14 @@ void list_line(asm_context& ctx, const char* format, ...) {
     va_end(args);
 }
 
-// Scans the token after a statement's name. In pass 1 a name that is not a label
-// is a mnemonic or a macro call, whose operands only an instruction's sizing looks
-// at, and only for a backslash: its first one is left for skip_operands.
-static void scan_operand_start(asm_context& ctx, statement& st, int pass) {
-    st.arg_pending = false;
-    if (pass == 1 && st.stmt_token.kind == TK_IDENT) {
-        const char* s = ctx.line_buffer + ctx.scan_pos;
-        while (*s == ' ') ++s;
-        if (*s != ':') {
-            st.arg_pending = true;
-            return;
-        }
-    }
-    scan_token(ctx, st.arg_token);
-}
-
-// The first tokens of a line; true when they open a label.
-static bool scan_statement(asm_context& ctx, statement& st, int pass) {
-    scan_token(ctx, st.stmt_token);
-    scan_operand_start(ctx, st, pass);
-    return !st.arg_pending && st.stmt_token.kind == TK_IDENT && st.arg_token.kind == TK_COLON;
-}
-
 int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pass) {
-    // Pass 1 lists nothing: the line as written is not needed.
-    int status = read_line(ctx, ctx.line_number, ctx.listing_on, pass, ctx.in_macro, pass == 2);
+    int status = read_line(ctx, ctx.line_number, ctx.listing_on, pass, ctx.in_macro);
     if (status != ST_OK) return status;
+    scan_token(ctx, st.stmt_token);
+    scan_token(ctx, st.arg_token);
     st.label_defined = false;
     st.label = nullptr;
-    if (!scan_statement(ctx, st, pass)) return ST_OK;
+    if (st.stmt_token.kind != TK_IDENT || st.arg_token.kind != TK_COLON) return ST_OK;
 
     symbol* label = ctx.symbols.sym_insert_new(st.stmt_token.text, SYM_VARIABLE, SV_LABEL, 1, st.stmt_token.hash);
     if (label) {
@@ -80,7 +58,7 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
     st.label_defined = true;
     scan_token(ctx, st.stmt_token);
     if (st.stmt_token.kind == TK_END) list_source_line(ctx, "          ");
-    scan_operand_start(ctx, st, pass);
+    scan_token(ctx, st.arg_token);
     return ST_OK;
 }
 
@@ -88,19 +66,11 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
 // separator; a backslash inside a string or character constant is part of that token.
 static Outcome skip_operands(asm_context& ctx, statement& st) {
     // Without a backslash in the rest of the line no token can be one: straight to its end.
-    if (st.arg_pending || (st.arg_token.kind != TK_END && st.arg_token.kind != TK_BACKSLASH)) {
-        const char* rest = ctx.line_buffer + ctx.scan_pos;
-        const char* backslash = strchrnul(rest, '\\');
-        if (*backslash == '\0') {
-            st.arg_pending = false;
-            ctx.scan_pos += static_cast<int>(backslash - rest);
-            st.arg_token.text[0] = '\0';
-            st.arg_token.kind = TK_END;
-        }
-    }
-    if (st.arg_pending) {
-        st.arg_pending = false;
-        scan_token(ctx, st.arg_token);
+    if (st.arg_token.kind != TK_END && st.arg_token.kind != TK_BACKSLASH &&
+        !std::strchr(ctx.line_buffer + ctx.scan_pos, '\\')) {
+        ctx.scan_pos += static_cast<int>(std::strlen(ctx.line_buffer + ctx.scan_pos));
+        st.arg_token.text[0] = '\0';
+        st.arg_token.kind = TK_END;
     }
     while (st.arg_token.kind != TK_END && st.arg_token.kind != TK_BACKSLASH) scan_token(ctx, st.arg_token);
     return check_end();
@@ -199,7 +169,8 @@ static Outcome dispatch(asm_context& ctx, statement& st) {
 static Outcome end_of_statement(asm_context& ctx, statement& st) {
     if (st.arg_token.kind == TK_END) return next_line();
     if (st.arg_token.kind == TK_BACKSLASH) {
-        scan_statement(ctx, st, ctx.pass);
+        scan_token(ctx, st.stmt_token);
+        scan_token(ctx, st.arg_token);
         return dispatch(ctx, st);
     }
     asm_report_error(ctx, ctx.warning_count, ctx.pass, ST_GARBAGE);

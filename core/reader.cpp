@@ -99,61 +99,11 @@ int substitute_arguments(asm_context& ctx) {
     return cut ? 55 : ST_OK;
 }
 
-// Writes the significant part of the text at p into out: up to the line end, a ';', a
-// NUL or `stop`, white space as spaces, without the trailing blanks. Returns where
-// the reading stopped.
-[[gnu::always_inline]] inline const unsigned char* significant_part(const unsigned char* p, const unsigned char* stop, char* out) {
-    char* end = out;
-    // Eight bytes at a time while they hold nothing but text and spaces.
-    while (stop - p >= static_cast<long>(sizeof(uint64_t))) {
-        uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        if (needs_care(w)) break;
-        std::memcpy(out, &w, sizeof w);
-        if (const uint64_t text = non_space_bytes(w)) end = out + (63 - std::countl_zero(text)) / 8 + 1;
-        p += sizeof w;
-        out += sizeof w;
-    }
-    for (; p < stop; ++p, ++out) {
-        const unsigned char c = *p;
-        const uint8_t cls = kLineClass[c];
-        if (cls == LC_STOP) break;
-        if (cls == LC_SPACE) {
-            *out = ' ';
-        } else {
-            *out = static_cast<char>(c);
-            end = out + 1;
-        }
-    }
-    *end = '\0';
-    return p;
-}
-
 }  // namespace
 
-int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pass, int expanding,
-              bool text_needed) {
-    // Kept of a line: what the listing line holds before its line end.
-    constexpr size_t KEPT = LINE_SIZE - 2;
+int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pass, int expanding) {
     for (;;) {
         if (!expanding) ++line_counter;
-        if (!text_needed && !expanding) {
-            // Straight from the source's buffer: no copy of the line as written. A CR
-            // before the line end is a blank and so dropped with the trailing ones.
-            size_t held = 0;
-            if (const char* at = io_peek(ctx, KEPT, held)) {
-                if (held == 0) return io_at_end(ctx, CH_SOURCE) ? ST_EOF : ST_READ_ERROR;
-                const auto* start = reinterpret_cast<const unsigned char*>(at);
-                const unsigned char* const stop = start + held;
-                const unsigned char* const at_stop = significant_part(start, stop, ctx.line_buffer);
-                // The rest of the line, its line end included, is passed over.
-                if (at_stop < stop && *at_stop == '\n') io_consume(ctx, static_cast<size_t>(at_stop - start) + 1);
-                else io_skip_line(ctx, CH_SOURCE);
-                if (ctx.line_buffer[0] == '\0') continue;
-                ctx.scan_pos = 0;
-                return ST_OK;
-            }
-        }
         // The line goes straight into listing_line; line_buffer is built from it below.
         long n = io_gets(ctx, ctx.listing_line, LINE_SIZE);
         if (n < 0) return io_at_end(ctx, CH_SOURCE) ? ST_EOF : ST_READ_ERROR;
@@ -167,9 +117,35 @@ int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pas
             if (status == ST_MACRO_PARAM) return status;
             if (status == 55 && pass == 2) warn_truncated(ctx, line_counter);
         }
-        const auto* line = reinterpret_cast<const unsigned char*>(ctx.listing_line);
-        significant_part(line, line + LINE_SIZE, ctx.line_buffer);
-        if (ctx.line_buffer[0] == '\0') {
+        // The significant part: up to the line end or a ';', white space as spaces,
+        // without the trailing blanks.
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(ctx.listing_line);
+        char* out = ctx.line_buffer;
+        char* end = out;
+        // Eight bytes at a time while they hold nothing but text and spaces.
+        const unsigned char* const last_word = p + LINE_SIZE - sizeof(uint64_t);
+        while (p <= last_word) {
+            uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            if (needs_care(w)) break;
+            std::memcpy(out, &w, sizeof w);
+            if (const uint64_t text = non_space_bytes(w)) end = out + (63 - std::countl_zero(text)) / 8 + 1;
+            p += sizeof w;
+            out += sizeof w;
+        }
+        for (;; ++p, ++out) {
+            const unsigned char c = *p;
+            const uint8_t cls = kLineClass[c];
+            if (cls == LC_STOP) break;
+            if (cls == LC_SPACE) {
+                *out = ' ';
+            } else {
+                *out = static_cast<char>(c);
+                end = out + 1;
+            }
+        }
+        *end = '\0';
+        if (end == ctx.line_buffer) {
             if (pass == 2 && listing_flag == 1) io_print_prefixed(ctx, CH_LIST, "         ", ctx.listing_line);
             continue;
         }

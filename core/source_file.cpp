@@ -116,13 +116,6 @@ int SourceFile::skip_line() {
     }
 }
 
-const char* SourceFile::peek(size_t want, size_t& held) {
-    want = std::min(want, BUFFER_SIZE);
-    if (end_ - pos_ < want) fill(want);
-    held = std::min(end_ - pos_, want);
-    return buffer_.get() + pos_;
-}
-
 void SourceFile::rewind() { seek(0, SEEK_SET); }
 
 long SourceFile::tell() { return buffer_offset_ + static_cast<long>(pos_); }

@@ -25,8 +25,6 @@ public:
     // True only at the real end of the file, never after a read error.
     bool at_end() override;
     int skip_line() override;
-    const char* peek(size_t want, size_t& held) override;
-    void consume(size_t n) override { pos_ += n; }
     // A file that cannot go back to its start (a pipe) reads as failed from then on.
     void rewind() override;
     long tell() override;

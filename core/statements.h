@@ -15,8 +15,6 @@ struct statement {
     token arg_token;
     bool label_defined = false;
     symbol* label = nullptr;
-    // Pass 1: an instruction's first operand is not scanned until it is needed.
-    bool arg_pending = false;
 };
 
 // What the statement loop does after a statement.

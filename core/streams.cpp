@@ -248,13 +248,6 @@ int MemoryStream::skip_line() {
     return c;
 }
 
-const char* MemoryStream::peek(size_t want, size_t& held) {
-    const size_t avail = pos_ < data_->size() ? data_->size() - pos_ : 0;
-    if (avail == 0) eof_ = true;
-    held = std::min(avail, want);
-    return data_->data() + std::min(pos_, data_->size());
-}
-
 void MemoryStream::rewind() {
     pos_ = 0;
     eof_ = false;

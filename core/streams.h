@@ -37,16 +37,6 @@ public:
     virtual bool at_end() = 0;
     // Discards up to and including the next newline; returns the last byte read or EOF.
     virtual int skip_line() = 0;
-    // Lends the next unread bytes in place, up to `want` of them (fewer only at the
-    // end): held is set to their count and nothing is consumed. Valid until the
-    // next call on the stream. nullptr when the stream cannot lend its bytes.
-    virtual const char* peek(size_t want, size_t& held) {
-        (void)want;
-        held = 0;
-        return nullptr;
-    }
-    // Consumes n of the bytes peek() lent.
-    virtual void consume(size_t n) { (void)n; }
     virtual void rewind() = 0;
     virtual long tell() = 0;
     virtual int seek(long offset, int origin) = 0;
@@ -141,8 +131,6 @@ public:
     long gets(char* buf, int size) override;
     bool at_end() override;
     int skip_line() override;
-    const char* peek(size_t want, size_t& held) override;
-    void consume(size_t n) override { pos_ += n; }
     void rewind() override;
     long tell() override;
     int seek(long offset, int origin) override;

@@ -3,11 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "core_fixture.h"
-#include "source_file.h"
 
 namespace tev::test {
 namespace {
@@ -209,64 +205,6 @@ TEST_F(Reader, LongLastLineWithoutLineEndIsCutToo) {
     EXPECT_EQ(read(), ST_EOF);
     EXPECT_EQ(ctx.line_number, 2);
     EXPECT_EQ(ctx.warning_count, 1);
-}
-
-// Pass 1 takes lines straight from the source when it needs no listing line: each
-// line, over several buffer fills and at every awkward length, must come out as the
-// copying reader gives it, with the same line numbers, and listing_line untouched.
-class LinesInPlace : public CoreTest<> {
-protected:
-    // Every line read (line_buffer and line number) up to the end of the source.
-    std::vector<std::string> lines(Stream& source, bool text_needed) {
-        ctx.io_channel[CH_SOURCE] = &source;
-        ctx.line_number = 0;
-        std::vector<std::string> seen;
-        int status;
-        while ((status = read_line(ctx, ctx.line_number, 0, 1, 0, text_needed)) == ST_OK)
-            seen.push_back(std::to_string(ctx.line_number) + ":" + ctx.line_buffer);
-        seen.push_back("status " + std::to_string(status) + " at " + std::to_string(ctx.line_number));
-        return seen;
-    }
-};
-
-TEST_F(LinesInPlace, MatchTheCopyingReader) {
-    const std::string shapes[] = {"",
-                                  "  nop",
-                                  "\tldi r16, 5\t; comment",
-                                  std::string(509, 'a'),
-                                  std::string(510, 'b'),
-                                  std::string(511, 'c'),
-                                  std::string(512, 'd'),
-                                  std::string(505, 'e') + "  \t  x",
-                                  std::string(600, 'f') + ";",
-                                  std::string("a\0b c", 5),
-                                  "lbl:\tnop  ",
-                                  "a\rb",
-                                  "   ; only a comment",
-                                  std::string(2000, 'g')};
-    std::string text;
-    for (size_t i = 0; text.size() < 3 * SourceFile::BUFFER_SIZE; ++i)
-        text += shapes[i % std::size(shapes)] + (i % 3 == 1 ? "\r\n" : "\n");
-    text += "last line without its end";
-
-    auto memory = std::make_shared<std::string>(text);
-    MemoryStream copied(memory);
-    const std::vector<std::string> wanted = lines(copied, true);
-    ASSERT_GT(wanted.size(), 500u);
-
-    std::strcpy(ctx.listing_line, "untouched");
-    MemoryStream in_memory(memory);
-    EXPECT_EQ(lines(in_memory, false), wanted);
-
-    char name[] = "/tmp/tevasm-reader-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    unlink(name);
-    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    lseek(fd, 0, SEEK_SET);
-    SourceFile on_disk(fd);
-    EXPECT_EQ(lines(on_disk, false), wanted);
-    EXPECT_STREQ(ctx.listing_line, "untouched");
 }
 
 struct ListingRow {
