@@ -32,14 +32,6 @@ namespace {
 constexpr int kBackspace = 8;
 constexpr int kReturn = 13;
 
-void too_large(QWidget* parent, const QString& path) {
-    show_message(parent,
-                 QStringLiteral("The file:\n%1\nis too large for the editor.\nUse the command line assembler or "
-                                "include files instead.")
-                     .arg(path),
-                 QStringLiteral("Error"), QMessageBox::NoIcon, QMessageBox::Ok);
-}
-
 void cannot(QWidget* parent, const char* what, const QString& path, const QString& reason) {
     show_message(parent, QStringLiteral("%1\n%2\n%3").arg(QString::fromLatin1(what), path, reason),
                  QStringLiteral("wtevasm"), QMessageBox::Warning, QMessageBox::Ok);
@@ -56,6 +48,14 @@ int typed_char(const QKeyEvent* event) {
 }
 
 }  // namespace
+
+void report_too_large(QWidget* parent, const QString& path) {
+    show_message(parent,
+                 QStringLiteral("The file:\n%1\nis too large for the editor.\nUse the command line assembler or "
+                                "include files instead.")
+                     .arg(path),
+                 QStringLiteral("Error"), QMessageBox::NoIcon, QMessageBox::Ok);
+}
 
 wtevasmEditView::wtevasmEditView(TFileDocument& doc) : TView(doc) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -92,7 +92,7 @@ bool wtevasmEditView::load() {
     // Read one byte more than allowed, so a file that grew since it was measured is caught too.
     QByteArray data = file.read(MAX_EDIT_FILE + 1);
     if (file.size() > MAX_EDIT_FILE || data.size() > MAX_EDIT_FILE) {
-        too_large(parent, path);
+        report_too_large(parent, path);
         return false;
     }
     if (file.error() != QFileDevice::NoError) {

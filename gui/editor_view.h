@@ -12,6 +12,8 @@ namespace wtev {
 
 // Largest file, in bytes, an editor opens; also the most characters it holds.
 constexpr qint64 MAX_EDIT_FILE = 30000;
+// Tells the user that the file at path is larger than MAX_EDIT_FILE.
+void report_too_large(QWidget* parent, const QString& path);
 
 // Text metrics of the editors' fixed-pitch font, set when an editor is made.
 extern int line_height;

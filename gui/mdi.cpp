@@ -161,11 +161,7 @@ void wtevasmMDIClient::reopen_documents() {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly)) continue;
         if (info.size() > MAX_EDIT_FILE) {
-            show_message(app_.main_window(),
-                         QStringLiteral("The file:\n%1\nis too large for the editor.\nUse the command line assembler "
-                                        "or include files instead.")
-                             .arg(path),
-                         QStringLiteral("Error"), QMessageBox::NoIcon, QMessageBox::Ok);
+            report_too_large(app_.main_window(), path);
             continue;
         }
         if (!app_.doc_manager().create_doc(*tmpl, path)) continue;
