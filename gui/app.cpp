@@ -97,8 +97,7 @@ void wtevasmApp::view_created(TView& view) {
 void wtevasmApp::open_files(const QStringList& paths) {
     for (const QString& path : paths) {
         if (TFileDocument* open = doc_manager_->find_document(path)) {
-            for (wtevasmMDIChild* child : frame_->client()->children())
-                if (&child->view().doc() == open) frame_->client()->setActiveSubWindow(child);
+            if (wtevasmMDIChild* child = frame_->client()->child_of(*open)) frame_->client()->setActiveSubWindow(child);
             continue;
         }
         TDocTemplate* tmpl = doc_manager_->match_template(QStringLiteral("dummy.asm"));

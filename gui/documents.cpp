@@ -208,8 +208,7 @@ void TTevDocManager::open_file() {
         // Already open: bring its window forward.
         if (doc->view()) doc->view()->window()->setFocus();
         if (wtevFrame* frame = app_.main_window())
-            for (wtevasmMDIChild* child : frame->client()->children())
-                if (&child->view().doc() == doc) frame->client()->setActiveSubWindow(child);
+            if (wtevasmMDIChild* child = frame->client()->child_of(*doc)) frame->client()->setActiveSubWindow(child);
         return;
     }
     TDocTemplate* tmpl = match_template(path);

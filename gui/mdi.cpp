@@ -145,6 +145,12 @@ wtevasmMDIChild* wtevasmMDIClient::active_child() const {
     return qobject_cast<wtevasmMDIChild*>(currentSubWindow());
 }
 
+wtevasmMDIChild* wtevasmMDIClient::child_of(const TFileDocument& doc) const {
+    for (wtevasmMDIChild* child : children())
+        if (&child->view().doc() == &doc) return child;
+    return nullptr;
+}
+
 void wtevasmMDIClient::reopen_documents() {
     const int count = read_setting_int(setting::num_doc);
     TDocTemplate* tmpl = app_.doc_manager().match_template(QStringLiteral("dummy.asm"));
@@ -198,11 +204,7 @@ void wtevasmMDIClient::record_documents() {
         if (doc->title() == QLatin1String(kMessageTitle) || doc->path().isEmpty()) continue;
         if (doc->path().contains('\n') || doc->path().contains('\r')) continue;
         QRect rect;
-        for (wtevasmMDIChild* child : children())
-            if (&child->view().doc() == doc) {
-                rect = child->restored_rect();
-                break;
-            }
+        if (wtevasmMDIChild* child = child_of(*doc)) rect = child->restored_rect();
         ++n;
         char numbers[64];
         std::snprintf(numbers, sizeof numbers, ",%d,%d,%d,%d", rect.left(), rect.top(), rect.left() + rect.width(),

@@ -53,6 +53,8 @@ public:
     // The children, oldest first.
     std::vector<wtevasmMDIChild*> children() const;
     wtevasmMDIChild* active_child() const;
+    // The child that shows doc, or null.
+    wtevasmMDIChild* child_of(const TFileDocument& doc) const;
     // Reopens the documents recorded at the last exit, oldest first.
     void reopen_documents();
     // Asks every document, then records the open documents or closes all windows.
