@@ -297,6 +297,10 @@ void wtevFrame::schedule_update() {
     update_pending_ = true;
     QTimer::singleShot(0, this, [this] {
         update_pending_ = false;
+        if (idle_pending_) {
+            idle_pending_ = false;
+            status_->idle_action();
+        }
         update_actions();
     });
 }
@@ -350,14 +354,9 @@ bool wtevFrame::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
         case QEvent::WindowActivate:
         case QEvent::FocusIn:
-            if (!idle_pending_) {
-                idle_pending_ = true;
-                QTimer::singleShot(0, this, [this] {
-                    idle_pending_ = false;
-                    status_->idle_action();
-                    update_actions();
-                });
-            }
+            // Typing also changes the text, which asks for an update too: one pass serves both.
+            idle_pending_ = true;
+            schedule_update();
             break;
         default:
             break;

@@ -62,7 +62,7 @@ public:
     void dispatch(int cmd);
     // Enables every command by the active window and merges its view's menus.
     void update_actions();
-    // update_actions once the events being handled are done.
+    // update_actions once the events being handled are done, after the idle pass when input asked for one.
     void schedule_update();
 
     std::optional<bool> command_enabled(int cmd) override;
@@ -95,6 +95,7 @@ private:
     // The active view's own popup while it is merged into the menu bar.
     QPointer<QMenu> merged_menu_;
     bool update_pending_ = false;
+    // The next update also refreshes the status bar's indicators.
     bool idle_pending_ = false;
     FindDialog* find_ = nullptr;
 };
