@@ -12,7 +12,7 @@
 
 namespace tev {
 
-std::string derive_name(const std::string& input, const char* suffix) {
+std::string derive_name(const std::string& input, const std::string& suffix) {
     // Only the file-name part counts: a dot in a directory name must not move the
     // outputs out of the source's directory or make them hidden files.
     const size_t slash = input.rfind('/');

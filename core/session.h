@@ -20,10 +20,10 @@ struct run_request {
     std::vector<std::string> include_dirs;  // searched after the includer's directory
 };
 
-// Object and EEPROM names from the input name: everything after the first '.' of
-// its file-name part (after the last '/') becomes the suffix, or the suffix is
+// An output name from the input name: everything after the first '.' of its
+// file-name part (after the last '/') becomes the suffix, or the suffix is
 // appended when that part has no '.'. The result stays beside the input.
-std::string derive_name(const std::string& input, const char* suffix);
+std::string derive_name(const std::string& input, const std::string& suffix);
 
 // The banner's first line: name, version, build date and time, newline.
 std::string io_banner_line();

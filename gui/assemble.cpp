@@ -128,14 +128,6 @@ bool open_files(AssembleHost& host, tev::asm_context& ctx, const assemble_names&
 
 }  // namespace
 
-std::string output_name(const std::string& source, const std::string& extension) {
-    // A directory in front of the name is no part of it: its dots do not count.
-    const size_t slash = source.rfind('/');
-    const size_t dot = source.find('.', slash == std::string::npos ? 0 : slash + 1);
-    if (dot == std::string::npos) return source + extension;
-    return source.substr(0, dot + 1) + extension;
-}
-
 AssembleOutcome assemble_current_document(AssembleHost& host) {
     AssembleDocument* document = host.current_document();
     if (!document) {
@@ -183,10 +175,10 @@ AssembleOutcome assemble_current_document(AssembleHost& host) {
             break;
         }
     }
-    names.program = output_name(names.source, read_setting(host, ROM_EXTENSION));
-    names.eeprom = output_name(names.source, "EEP");
-    names.listing = output_name(names.source, read_setting(host, LIST_EXTENSION));
-    names.object = output_name(names.source, "OBJ");
+    names.program = tev::derive_name(names.source, read_setting(host, ROM_EXTENSION));
+    names.eeprom = tev::derive_name(names.source, "EEP");
+    names.listing = tev::derive_name(names.source, read_setting(host, LIST_EXTENSION));
+    names.object = tev::derive_name(names.source, "OBJ");
 
     std::error_code failed;
     std::filesystem::current_path(place.directory, failed);

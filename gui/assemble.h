@@ -10,10 +10,6 @@ struct assemble_names {
     std::string source, program, listing, object, eeprom;
 };
 
-// The first-dot rule: everything after the first '.' of the file name becomes the
-// extension; without a '.', the extension is appended directly (PROG + HEX = PROGHEX).
-std::string output_name(const std::string& source, const std::string& extension);
-
 // What the command needs of the document it assembles.
 class AssembleDocument {
 public:
