@@ -151,6 +151,19 @@ void io_print_result(asm_context& ctx, int32_t errors) {
     io_print(ctx, "\n", CH_CONSOLE);
 }
 
+int io_run_to_end(asm_context& ctx, const std::string& source, int16_t wrap_jumps, bool fatal_to_listing) {
+    int32_t errors = 0, code_words = 0;
+    const int status = asm_run(ctx, source.c_str(), 1, wrap_jumps, errors, code_words);
+    if (status != ST_EOF) {
+        io_report_fatal(ctx, status, fatal_to_listing);
+        ++errors;
+    }
+    // Write errors are known before the result line, so it counts them.
+    errors += io_finish_outputs(ctx);
+    io_print_result(ctx, errors);
+    return io_cleanup(ctx, errors, code_words);
+}
+
 int io_cleanup(asm_context& ctx, int32_t errors, int32_t code_words) {
     io_end_writers(ctx);
     errors = io_settle_outputs(ctx, errors, code_words);
@@ -193,22 +206,13 @@ int assemble(asm_context& ctx, FileSystem& fs, Stream& console, Stream& messages
         return 1;
     }
     const char* failure = nullptr;
-    int status = io_init_tables(ctx, &failure);
+    const int status = io_init_tables(ctx, &failure);
     if (status != ST_OK) {
         err_print(ctx, failure, status);
         return io_cleanup(ctx, 1, 0);
     }
 
-    int32_t errors = 0, code_words = 0;
-    status = asm_run(ctx, request.input.c_str(), 1, request.wrap_jumps, errors, code_words);
-    if (status != ST_EOF) {
-        io_report_fatal(ctx, status, true);
-        ++errors;
-    }
-    // Write errors are known before the result line, so it counts them.
-    errors += io_finish_outputs(ctx);
-    io_print_result(ctx, errors);
-    return io_cleanup(ctx, errors, code_words);
+    return io_run_to_end(ctx, request.input, request.wrap_jumps, true);
 }
 
 }  // namespace tev

@@ -53,6 +53,11 @@ void io_report_fatal(asm_context& ctx, int status, bool to_listing);
 
 void io_print_result(asm_context& ctx, int32_t error_count);
 
+// Runs the core once over what io_begin_run set up and ends the run: a final status
+// other than ST_EOF is one more error (io_report_fatal), write errors are counted
+// before the result line, then io_cleanup. Returns its exit status.
+int io_run_to_end(asm_context& ctx, const std::string& source, int16_t wrap_jumps, bool fatal_to_listing);
+
 // Ends the writers, settles the outputs (io_settle_outputs: deletes what the run
 // does not keep, moves the rest into place, counts write errors), closes every
 // channel and empties the symbol table. Returns the exit status.

@@ -11,7 +11,6 @@
 #include "context.h"
 #include "diagnostics.h"
 #include "host_io.h"
-#include "passes.h"
 #include "run_files.h"
 #include "session.h"
 #include "streams.h"
@@ -209,7 +208,7 @@ AssembleOutcome assemble_current_document(AssembleHost& host) {
     if (!open_files(host, *ctx, names)) return AssembleOutcome::Failed;
 
     const char* failure = nullptr;
-    int status = tev::io_init_tables(*ctx, &failure);
+    const int status = tev::io_init_tables(*ctx, &failure);
     if (status != tev::ST_OK) {
         char text[512];
         tev::err_format(text, sizeof text, failure, status);
@@ -221,16 +220,8 @@ AssembleOutcome assemble_current_document(AssembleHost& host) {
     ctx->output_format = format;
     tev::io_print_banner(messages);
     tev::io_begin_run(*ctx, names.source, names.listing, names.program, names.object, names.eeprom);
-    int32_t errors = 0, code_words = 0;
-    status = tev::asm_run(*ctx, names.source.c_str(), 1, wrap, errors, code_words);
-    if (status != tev::ST_EOF) {
-        tev::io_report_fatal(*ctx, status, false);
-        ++errors;
-    }
-    // Write errors are known before the summary, so it counts them.
-    errors += tev::io_finish_outputs(*ctx);
-    tev::io_print_result(*ctx, errors);
-    tev::io_cleanup(*ctx, errors, code_words);
+    // A failed final status goes to the messages only, not to the listing.
+    tev::io_run_to_end(*ctx, names.source, wrap, false);
     ctx.reset();
 
     host.show_messages(*message_text);
