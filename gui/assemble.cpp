@@ -11,6 +11,7 @@
 #include "context.h"
 #include "diagnostics.h"
 #include "host_io.h"
+#include "list_view.h"
 #include "run_files.h"
 #include "session.h"
 #include "streams.h"
@@ -19,7 +20,6 @@ namespace wtev {
 
 namespace {
 
-constexpr const char* kMessageTitle = "Message";
 constexpr const char* kError = "ERROR";
 
 // The settings a run reads, with their defaults and the buffer each is read into.
