@@ -78,6 +78,16 @@ bool io_open_files(asm_context& ctx, const run_request& r) {
     return true;
 }
 
+void io_drop_files(asm_context& ctx) {
+    for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+        ctx.owned_channel[ch].reset();
+        ctx.outputs[ch] = output_slot{};
+        if (ch != CH_CONSOLE && ch != CH_MESSAGES) ctx.io_channel[ch] = nullptr;
+    }
+    ctx.owned_file_list.reset();
+    ctx.file_list = nullptr;
+}
+
 int io_begin_run(asm_context& ctx, const std::string& source, const std::string& listing,
                  const std::string& program, const std::string& object, const std::string& eeprom) {
     io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", eeprom.c_str());
@@ -195,14 +205,7 @@ int assemble(asm_context& ctx, FileSystem& fs, Stream& console, Stream& messages
     ctx.io_channel[CH_CONSOLE] = &console;
     ctx.io_channel[CH_MESSAGES] = &messages;
     if (!io_open_files(ctx, request)) {
-        // What was opened goes with the failed open; no final name has been touched.
-        for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
-            ctx.owned_channel[ch].reset();
-            ctx.outputs[ch] = output_slot{};
-            if (ch != CH_CONSOLE && ch != CH_MESSAGES) ctx.io_channel[ch] = nullptr;
-        }
-        ctx.owned_file_list.reset();
-        ctx.file_list = nullptr;
+        io_drop_files(ctx);
         return 1;
     }
     const char* failure = nullptr;

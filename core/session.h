@@ -37,6 +37,11 @@ const char* io_build_time();
 // ctx's channels, then io_begin_run. False after printing why not.
 bool io_open_files(asm_context& ctx, const run_request& request);
 
+// Drops every file of a run that ends before io_cleanup: outputs not yet moved into
+// place go with their streams, so no final name is touched. The console and the
+// messages stay the caller's.
+void io_drop_files(asm_context& ctx);
+
 // What follows the opening of the files, for a host that opened them itself
 // (file_list included): prints the "Creating" lines, sets up include entry 0 and
 // starts the writers. Returns 0.

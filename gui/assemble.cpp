@@ -97,14 +97,6 @@ bool refuse_clashing_names(AssembleHost& host, tev::FileSystem& fs, const assemb
     return true;
 }
 
-// Drops every stream of the run: outputs not yet moved into place go with them.
-void close_all(tev::asm_context& ctx) {
-    for (int ch = 0; ch < tev::CHANNEL_COUNT; ++ch) {
-        ctx.owned_channel[ch].reset();
-        ctx.outputs[ch] = tev::output_slot{};
-    }
-}
-
 // Opens the source and creates the outputs in the order of the failure rules. The
 // outputs are written beside their names and moved into place only at the end of
 // the run, so a failure here leaves every output name as it was.
@@ -114,7 +106,7 @@ bool open_files(AssembleHost& host, tev::asm_context& ctx, const assemble_names&
     ctx.io_channel[tev::CH_SOURCE] = ctx.owned_channel[tev::CH_SOURCE].get();
     auto fail = [&](const char* format, const std::string& name) {
         host.message_box(format_text(format, name), kError, AssembleHost::Icon::Error);
-        close_all(ctx);
+        tev::io_drop_files(ctx);
         return false;
     };
     if (!ctx.io_channel[tev::CH_SOURCE]) return fail("Unable to open '%s'", n.source);
@@ -213,7 +205,7 @@ AssembleOutcome assemble_current_document(AssembleHost& host) {
         char text[512];
         tev::err_format(text, sizeof text, failure, status);
         host.message_box(text, kError, AssembleHost::Icon::Error);
-        close_all(*ctx);
+        tev::io_drop_files(*ctx);
         return AssembleOutcome::Failed;
     }
 
