@@ -292,12 +292,6 @@ std::unique_ptr<Stream> DiskFileSystem::open_read(const std::string& name) {
     return copy;
 }
 
-std::unique_ptr<Stream> DiskFileSystem::create(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "w");
-    if (!f) return nullptr;
-    return std::make_unique<FileStream>(f, true);
-}
-
 std::unique_ptr<Stream> DiskFileSystem::create_temp() {
     // Anonymous and unique per run: parallel runs in one directory never meet,
     // and nothing is left behind on any way out.
@@ -339,13 +333,6 @@ std::unique_ptr<Stream> MemoryFileSystem::open_read(const std::string& name) {
     auto it = files_.find(name);
     if (it == files_.end()) return nullptr;
     return std::make_unique<MemoryStream>(it->second);
-}
-
-std::unique_ptr<Stream> MemoryFileSystem::create(const std::string& name) {
-    if (read_only.count(name)) return nullptr;
-    auto data = std::make_shared<std::string>();
-    files_[name] = data;
-    return std::make_unique<MemoryStream>(data);
 }
 
 std::unique_ptr<Stream> MemoryFileSystem::create_temp() {

@@ -151,9 +151,6 @@ public:
     // terminal) comes back as a scratch copy read once to its end; a regular file
     // or a device that seeks is read in place.
     virtual std::unique_ptr<Stream> open_read(const std::string& name) = 0;
-    // Creates or truncates the file in place, for files read back by name during
-    // the run (the windowed program's message file). Outputs use create_output.
-    virtual std::unique_ptr<Stream> create(const std::string& name) = 0;
     // An output of the run; see OutputStream. None when it cannot be created.
     virtual std::unique_ptr<OutputStream> create_output(const std::string& name) = 0;
     // A scratch file of its own for this run, gone when closed.
@@ -168,7 +165,6 @@ public:
 class DiskFileSystem : public FileSystem {
 public:
     std::unique_ptr<Stream> open_read(const std::string& name) override;
-    std::unique_ptr<Stream> create(const std::string& name) override;
     std::unique_ptr<OutputStream> create_output(const std::string& name) override;
     std::unique_ptr<Stream> create_temp() override;
     void remove(const std::string& name) override;
@@ -180,7 +176,6 @@ public:
 class MemoryFileSystem : public FileSystem {
 public:
     std::unique_ptr<Stream> open_read(const std::string& name) override;
-    std::unique_ptr<Stream> create(const std::string& name) override;
     std::unique_ptr<OutputStream> create_output(const std::string& name) override;
     std::unique_ptr<Stream> create_temp() override;
     void remove(const std::string& name) override;
@@ -192,7 +187,7 @@ public:
     void link(const std::string& alias, const std::string& target);
     bool exists(const std::string& name) const;
     std::string get(const std::string& name) const;
-    // Names refused by create(), to play a read-only directory.
+    // Names refused by create_output(), to play a read-only directory.
     std::map<std::string, bool> read_only;
 
 private:
