@@ -57,11 +57,13 @@ void report_unwritten(asm_context& ctx, int channel) {
     io_printf(ctx, CH_MESSAGES, format, output_name(ctx, channel).c_str());
 }
 
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
 // The name as one line: each control character shown as \xNN.
 std::string printable(const std::string& name) {
     std::string shown;
     for (unsigned char c : name) {
-        if (c >= 0x20 && c != 0x7f) {
+        if (!is_control(c)) {
             shown += static_cast<char>(c);
             continue;
         }
@@ -76,7 +78,7 @@ std::string printable(const std::string& name) {
 
 bool io_has_control_character(const std::string& name) {
     for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f) return true;
+        if (is_control(c)) return true;
     return false;
 }
 
