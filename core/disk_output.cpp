@@ -141,11 +141,9 @@ std::unique_ptr<OutputStream> DiskFileSystem::create_output(const std::string& n
             return nullptr;
     }
 
-    const size_t slash = name.rfind('/');
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::string base = path_file_name(name);
     if (base.empty() || base == "." || base == "..") return nullptr;
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    const int dir_fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int dir_fd = ::open(path_directory(name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0) return nullptr;
 
     // Anonymous first: a run that is killed then leaves nothing behind.

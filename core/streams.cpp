@@ -33,14 +33,6 @@ file_kind kind_of(const struct stat& st) {
     return file_kind::other;
 }
 
-// The directory part of a name as written: "." for a bare name.
-std::string directory_of(const std::string& name) {
-    const size_t slash = name.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return name.substr(0, slash);
-}
-
 // Reads a stream that cannot be rewound once to its end into an anonymous scratch file.
 std::unique_ptr<Stream> scratch_copy(std::FILE* from, file_id original) {
     std::FILE* copy = std::tmpfile();
@@ -66,6 +58,18 @@ std::unique_ptr<Stream> scratch_copy(std::FILE* from, file_id original) {
 }
 
 }  // namespace
+
+std::string path_directory(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return name.substr(0, slash);
+}
+
+std::string path_file_name(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
 
 void Stream::print(const char* text) { write(text, std::strlen(text)); }
 
@@ -321,11 +325,9 @@ bool DiskFileSystem::same_file(const std::string& a, const std::string& b) {
     if (::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0) return id_of(x) == id_of(y);
     // Names of files still to be made ("p.lst", "./p.lst") are one file when they
     // would land in one directory under one name.
-    const size_t slash_a = a.rfind('/'), slash_b = b.rfind('/');
-    const std::string base_a = slash_a == std::string::npos ? a : a.substr(slash_a + 1);
-    const std::string base_b = slash_b == std::string::npos ? b : b.substr(slash_b + 1);
+    const std::string base_a = path_file_name(a), base_b = path_file_name(b);
     if (base_a != base_b || base_a.empty() || base_a == "." || base_a == "..") return false;
-    return ::stat(directory_of(a).c_str(), &x) == 0 && ::stat(directory_of(b).c_str(), &y) == 0 &&
+    return ::stat(path_directory(a).c_str(), &x) == 0 && ::stat(path_directory(b).c_str(), &y) == 0 &&
            id_of(x) == id_of(y);
 }
 

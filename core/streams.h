@@ -25,6 +25,11 @@ struct file_info {
     file_id id;  // the file the name reaches, links followed
 };
 
+// The directory part of a name as written ("." for a bare name, "/" for one at the
+// root) and the part after its last '/'.
+std::string path_directory(const std::string& name);
+std::string path_file_name(const std::string& name);
+
 // One open stream. Text streams read lines the way a text-mode reader does:
 // a CR directly before an LF is dropped, so CR LF sources read like LF ones.
 class Stream {
