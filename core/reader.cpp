@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_words.h"
 #include "diagnostics.h"
 #include "host_io.h"
 #include "symbols.h"
@@ -45,21 +46,13 @@ constexpr auto kLineClass = [] {
     return t;
 }();
 
-// Eight bytes of a line read as one word, byte i in bits 8i to 8i+7.
-constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
-constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
-constexpr uint64_t each_byte(unsigned char c) { return 0x0101010101010101ull * c; }
-static_assert(std::endian::native == std::endian::little, "byte i of a word is bits 8i to 8i+7");
-
-// Bit 7 set exactly in the bytes of w that are zero.
-constexpr uint64_t zero_bytes(uint64_t w) { return ~(((w & LOW_SEVEN) + LOW_SEVEN) | w | LOW_SEVEN); }
 // Bit 7 set exactly in the bytes that are not a space.
-constexpr uint64_t non_space_bytes(uint64_t w) { return ~zero_bytes(w ^ each_byte(' ')) & HIGH_BITS; }
+constexpr uint64_t non_space_bytes(uint64_t w) { return ~bytes_equal(w, ' ') & HIGH_BITS; }
 // True when a byte of w is a control character (NUL, the line end and the white
 // space other than the space among them) or a ';': those take the careful way.
 constexpr bool needs_care(uint64_t w) {
     const uint64_t below_space = (w - each_byte(' ')) & ~w & HIGH_BITS;
-    return (below_space | zero_bytes(w ^ each_byte(';'))) != 0;
+    return (below_space | bytes_equal(w, ';')) != 0;
 }
 static_assert(!needs_care(0x2020202020202020ull) && needs_care(0x2020202020200920ull) &&
               needs_care(0x3B20202020202020ull) && !needs_care(0x8182838485868788ull));

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_words.h"
+
 namespace tev {
 
 SourceFile::SourceFile(int fd) : fd_(fd), buffer_(new char[BUFFER_SIZE]) {
@@ -43,18 +45,6 @@ bool SourceFile::fill(size_t want) {
     return end_ > 0;
 }
 
-namespace {
-
-constexpr uint64_t each_byte(unsigned char c) { return 0x0101010101010101ull * c; }
-// Bit 7 set exactly in the bytes of w that are a line end.
-constexpr uint64_t newline_bytes(uint64_t w) {
-    const uint64_t x = w ^ each_byte('\n');
-    return ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x | 0x7F7F7F7F7F7F7F7Full);
-}
-static_assert(newline_bytes(0x41410A41410A4141ull) == 0x0000800000800000ull && newline_bytes(0x8A0B09) == 0);
-
-}  // namespace
-
 long SourceFile::gets(char* buf, int size) {
     if (size <= 1) return -1;
     const size_t limit = static_cast<size_t>(size - 1);
@@ -71,7 +61,7 @@ long SourceFile::gets(char* buf, int size) {
         uint64_t w;
         std::memcpy(&w, start + i, sizeof w);
         std::memcpy(buf + i, &w, sizeof w);
-        if (const uint64_t ends = newline_bytes(w)) {
+        if (const uint64_t ends = bytes_equal(w, '\n')) {
             at = i + static_cast<size_t>(std::countr_zero(ends)) / 8;
             break;
         }
