@@ -2,7 +2,6 @@
 // copy of the whole line, so memory stays the same however long a line is.
 #include "source_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +15,7 @@
 
 namespace tev {
 
-SourceFile::SourceFile(int fd) : fd_(fd), buffer_(new char[BUFFER_SIZE]) {
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0)
-        id_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
-}
+SourceFile::SourceFile(int fd) : fd_(fd), id_(descriptor_id(fd)), buffer_(new char[BUFFER_SIZE]) {}
 
 SourceFile::~SourceFile() {
     if (fd_ >= 0) ::close(fd_);

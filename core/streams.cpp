@@ -73,11 +73,14 @@ std::string path_file_name(const std::string& name) {
 
 void Stream::print(const char* text) { write(text, std::strlen(text)); }
 
-FileStream::FileStream(std::FILE* f, bool owned, bool buffered)
-    : file_(f), owned_(owned), output_(buffered ? new char[OUTPUT_BUFFER_SIZE] : nullptr) {
+file_id descriptor_id(int fd) {
     struct stat st {};
-    if (f && ::fstat(fileno(f), &st) == 0) id_ = id_of(st);
+    return fd >= 0 && ::fstat(fd, &st) == 0 ? id_of(st) : file_id{};
 }
+
+FileStream::FileStream(std::FILE* f, bool owned, bool buffered)
+    : file_(f), id_(f ? descriptor_id(fileno(f)) : file_id{}), owned_(owned),
+      output_(buffered ? new char[OUTPUT_BUFFER_SIZE] : nullptr) {}
 
 FileStream::~FileStream() {
     if (file_) drain();

@@ -30,6 +30,9 @@ struct file_info {
 std::string path_directory(const std::string& name);
 std::string path_file_name(const std::string& name);
 
+// The file an open descriptor reaches; unknown when it cannot be asked.
+file_id descriptor_id(int fd);
+
 // One open stream. Text streams read lines the way a text-mode reader does:
 // a CR directly before an LF is dropped, so CR LF sources read like LF ones.
 class Stream {
