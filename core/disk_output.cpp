@@ -62,6 +62,7 @@ public:
         if (in_place() || done_) return true;
         done_ = true;
         if (!temp_.empty()) {
+            drop_final_name();
             const bool moved = ::renameat(dir_fd_, temp_.c_str(), dir_fd_, base_.c_str()) == 0;
             if (!moved) ::unlinkat(dir_fd_, temp_.c_str(), 0);
             return moved;
@@ -84,17 +85,23 @@ public:
     bool in_place() const override { return dir_fd_ < 0; }
 
 private:
-    // An anonymous file gets a name only now, under a fresh name first, since a
-    // link cannot replace an existing file and a rename can.
+    // Renaming over an existing file makes ext4 and others write the new file out
+    // before the rename returns (their guard for programs that never sync), which
+    // costs a large listing tens of milliseconds. The old file goes first instead:
+    // a run killed in between leaves the name absent, never half written.
+    // (A directory there is not removed: the link or rename then fails.)
+    void drop_final_name() { ::unlinkat(dir_fd_, base_.c_str(), 0); }
+
+    // An anonymous file gets a name only now. A link cannot replace a file, so one
+    // that appeared at the name meanwhile is replaced by a rename from a fresh name.
     bool link_anonymous() {
         const std::string proc_path = "/proc/self/fd/" + std::to_string(anonymous_fd_);
+        drop_final_name();
+        if (link_to(base_.c_str(), proc_path) == 0) return true;
+        if (errno != EEXIST) return false;
         for (int attempt = 0; attempt < 64; ++attempt) {
             const std::string temp = fresh_name(base_);
-            int linked = ::linkat(anonymous_fd_, "", dir_fd_, temp.c_str(), AT_EMPTY_PATH);
-            // Without the right to link by descriptor the same works through /proc.
-            if (linked != 0 && errno != EEXIST)
-                linked = ::linkat(AT_FDCWD, proc_path.c_str(), dir_fd_, temp.c_str(), AT_SYMLINK_FOLLOW);
-            if (linked != 0) {
+            if (link_to(temp.c_str(), proc_path) != 0) {
                 if (errno == EEXIST) continue;
                 return false;
             }
@@ -103,6 +110,13 @@ private:
             return false;
         }
         return false;
+    }
+
+    int link_to(const char* name, const std::string& proc_path) {
+        const int linked = ::linkat(anonymous_fd_, "", dir_fd_, name, AT_EMPTY_PATH);
+        // Without the right to link by descriptor the same works through /proc.
+        if (linked == 0 || errno == EEXIST) return linked;
+        return ::linkat(AT_FDCWD, proc_path.c_str(), dir_fd_, name, AT_SYMLINK_FOLLOW);
     }
 
     int dir_fd_ = -1;
