@@ -123,6 +123,7 @@ struct asm_context {
 
     char line_buffer[LINE_SIZE] = {};
     char listing_line[LINE_SIZE] = {};
+    size_t listing_length = 0;  // of listing_line, up to its first NUL
     int scan_pos = 0;
     char print_buffer[LINE_SIZE + 100 + TOKEN_TEXT_SIZE] = {};
 

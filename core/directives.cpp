@@ -84,7 +84,7 @@ void emit_constant_word(asm_context& ctx, uint16_t word) {
     io_write_program(ctx, address, word, WR_DATA);
     obj_write(ctx, ctx.line_number, address, word, WR_DATA);
     ++ctx.constant_word_count;
-    list_line(ctx, "%06lx %04x\n", hex_address(address), word);
+    list_data_line(ctx, address, {word}, 4);
     advance(ctx.cseg_counter, 1);
 }
 
@@ -101,16 +101,10 @@ Outcome dir_dw(asm_context& ctx, statement& st) {
         if (!evaluate(ctx, st, v, failure)) return failure;
         if (ctx.current_segment == Segment::Eeprom) {
             const uint8_t low = static_cast<uint8_t>(v), high = static_cast<uint8_t>(v >> 8);
-            // "%06lx %02x "
-            char text[64];
-            char* o = io_put_hex(text, static_cast<uint32_t>(ctx.eseg_counter), 6);
-            *o++ = ' ';
-            o = io_put_hex(o, low, 2);
-            *o++ = ' ';
-            *o = '\0';
+            const int32_t at = ctx.eseg_counter;
             io_write_eeprom(ctx, advance(ctx.eseg_counter, 1), low, WR_DATA);
             io_write_eeprom(ctx, advance(ctx.eseg_counter, 1), high, WR_DATA);
-            list_line(ctx, "%s%02x\n", text, high);
+            list_data_line(ctx, at, {low, high}, 2);
         } else {
             emit_constant_word(ctx, static_cast<uint16_t>(v));
         }
@@ -126,7 +120,7 @@ struct byte_packer {
 
     void put(uint8_t byte) {
         if (ctx.current_segment == Segment::Eeprom) {
-            list_line(ctx, "%06lx %02x\n", hex_address(ctx.eseg_counter), byte);
+            list_data_line(ctx, ctx.eseg_counter, {byte}, 2);
             io_write_eeprom(ctx, advance(ctx.eseg_counter, 1), byte, WR_DATA);
             return;
         }

@@ -120,32 +120,46 @@ void io_printf(asm_context& ctx, int channel, const char* format, ...) {
     va_end(args);
 }
 
-void io_print_prefixed(asm_context& ctx, int channel, const char* prefix, const char* text) {
-    Stream* s = ctx.io_channel[channel];
-    if (!s) return;
-    const size_t p = std::strlen(prefix), t = std::strlen(text);
-    if (p + t > sizeof ctx.print_buffer) {
-        s->write(prefix, p);
-        s->write(text, t);
+namespace {
+
+// A head of at most this many bytes comes before the listing line: an address of
+// up to 8 digits, two words and their gaps.
+constexpr size_t LIST_HEAD_SIZE = 32;
+
+// Writes the head, then the listing line, to CH_LIST in one piece.
+void list_with_line(asm_context& ctx, Stream& s, const char* head, size_t n) {
+    const size_t t = ctx.listing_length;
+    if (n + t > sizeof ctx.print_buffer) {
+        s.write(head, n);
+        s.write(ctx.listing_line, t);
         return;
     }
-    std::memcpy(ctx.print_buffer, prefix, p);
-    std::memcpy(ctx.print_buffer + p, text, t);
-    s->write(ctx.print_buffer, p + t);
+    std::memcpy(ctx.print_buffer, head, n);
+    std::memcpy(ctx.print_buffer + n, ctx.listing_line, t);
+    s.write(ctx.print_buffer, n + t);
 }
 
-void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint16_t* second, const char* text) {
+}  // namespace
+
+void io_list_source(asm_context& ctx, const char* prefix) {
+    if (Stream* s = ctx.io_channel[CH_LIST]) list_with_line(ctx, *s, prefix, std::strlen(prefix));
+}
+
+void io_list_address(asm_context& ctx, uint32_t address, const char* gap) {
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
-    const size_t t = std::strlen(text);
-    // Address (up to 8 digits), two words and their spaces: 24 bytes at most before the text.
-    if (t + 24 > sizeof ctx.print_buffer) {
-        const unsigned long a = address;
-        if (second) io_printf(ctx, CH_LIST, "%06lx %04x %04x %s", a, word, *second, text);
-        else io_printf(ctx, CH_LIST, "%06lx %04x      %s", a, word, text);
-        return;
-    }
-    char* o = io_put_hex(ctx.print_buffer, address, 6);
+    char head[LIST_HEAD_SIZE];
+    char* o = io_put_hex(head, address, 6);
+    const size_t g = std::min(std::strlen(gap), static_cast<size_t>(head + sizeof head - o));
+    std::memcpy(o, gap, g);
+    list_with_line(ctx, *s, head, static_cast<size_t>(o - head) + g);
+}
+
+void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint16_t* second) {
+    Stream* s = ctx.io_channel[CH_LIST];
+    if (!s) return;
+    char head[LIST_HEAD_SIZE];
+    char* o = io_put_hex(head, address, 6);
     *o++ = ' ';
     o = io_put_hex(o, word, 4);
     if (second) {
@@ -156,8 +170,22 @@ void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint
         std::memcpy(o, "      ", 6);
         o += 6;
     }
-    std::memcpy(o, text, t);
-    s->write(ctx.print_buffer, static_cast<size_t>(o - ctx.print_buffer) + t);
+    list_with_line(ctx, *s, head, static_cast<size_t>(o - head));
+}
+
+void io_list_data(asm_context& ctx, uint32_t address, std::initializer_list<uint32_t> values, int digits) {
+    Stream* s = ctx.io_channel[CH_LIST];
+    if (!s) return;
+    char line[LIST_HEAD_SIZE + 8 * 9];
+    const int width = std::min(digits, 8);
+    char* o = io_put_hex(line, address, 6);
+    for (uint32_t v : values) {
+        if (o + 10 > line + sizeof line) break;
+        *o++ = ' ';
+        o = io_put_hex(o, v, width);
+    }
+    *o++ = '\n';
+    s->write(line, static_cast<size_t>(o - line));
 }
 
 long io_gets(asm_context& ctx, char* buffer, int size) {

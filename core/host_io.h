@@ -1,9 +1,13 @@
 // The host layer the core reads and prints through: channels and the include stack.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,23 +20,38 @@ int io_print(asm_context& ctx, const char* text, int channel);
 // printf-style form of io_print, formatted through print_buffer.
 void io_vprintf(asm_context& ctx, int channel, const char* format, va_list args);
 __attribute__((format(printf, 3, 4))) void io_printf(asm_context& ctx, int channel, const char* format, ...);
-// The same as io_printf with "<prefix>%s", without reading a format.
-void io_print_prefixed(asm_context& ctx, int channel, const char* prefix, const char* text);
+// "00" to "ff": two lower-case hexadecimal digits a byte.
+inline constexpr auto kHexPairs = [] {
+    std::array<char, 512> t{};
+    for (int i = 0; i < 256; ++i) {
+        t[2 * i] = "0123456789abcdef"[i >> 4];
+        t[2 * i + 1] = "0123456789abcdef"[i & 0xF];
+    }
+    return t;
+}();
 // Lower-case hexadecimal of v in at least `width` digits, as "%0*lx" gives it; returns the end.
 inline char* io_put_hex(char* o, uint32_t v, int width) {
-    char digits[8];
-    int k = 0;
-    do {
-        digits[k++] = "0123456789abcdef"[v & 0xF];
-        v >>= 4;
-    } while (v);
-    for (int i = k; i < width; ++i) *o++ = '0';
-    while (k) *o++ = digits[--k];
-    return o;
+    const int needed = (std::bit_width(v | 1u) + 3) / 4;
+    int k = needed > width ? needed : width;
+    char* const end = o + k;
+    // From the last digit back, a byte at a time; the digits beyond v's own are zeros.
+    for (char* p = end; k >= 2; k -= 2, v >>= 8) {
+        p -= 2;
+        std::memcpy(p, &kHexPairs[2 * (v & 0xFF)], 2);
+    }
+    if (k) *o = kHexPairs[2 * (v & 0xF) + 1];
+    return end;
 }
+// A source line to CH_LIST: the prefix, then the listing line as read.
+void io_list_source(asm_context& ctx, const char* prefix);
+// An address and the listing line, "%06lx<gap>%s", to CH_LIST.
+void io_list_address(asm_context& ctx, uint32_t address, const char* gap);
 // An instruction's listing line, as "%06lx %04x      %s" or, with a second word,
-// "%06lx %04x %04x %s" print it, to CH_LIST.
-void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint16_t* second, const char* text);
+// "%06lx %04x %04x %s" print it with the listing line, to CH_LIST.
+void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint16_t* second);
+// A data line to CH_LIST: the address, then each value in `digits` digits, as
+// "%06lx %0*x\n" prints one value ("%06lx %02x %02x\n" two).
+void io_list_data(asm_context& ctx, uint32_t address, std::initializer_list<uint32_t> values, int digits);
 // vsnprintf for the core's texts, quicker on the conversions they use (%s, %c, %ld,
 // %x and %lx with a zero-padded width); any other conversion goes to vsnprintf.
 int io_vformat(char* out, size_t size, const char* format, va_list args);

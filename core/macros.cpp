@@ -102,7 +102,7 @@ Outcome macro_define(asm_context& ctx, statement& st) {
                 scan_token(ctx, arg);
             }
             if (stmt.kind == TK_IDENT && arg.kind != TK_COLON) size_body_statements(ctx, stmt, arg, words);
-            io_print(ctx, ctx.listing_line, CH_MACROS);
+            if (Stream* body = ctx.io_channel[CH_MACROS]) body->write(ctx.listing_line, ctx.listing_length);
         }
         list_source_line(ctx, "          ");
         if (stmt.kind == TK_DIRECTIVE && !ctx.symbols.sym_lookup(stmt.text, SYM_DIRECTIVE, stmt.hash)) return fatal(20);
@@ -131,7 +131,7 @@ int macro_begin_call(asm_context& ctx, symbol& macro, statement& st) {
         }
         if (index < MACRO_ARG_COUNT && tok.kind != TK_BACKSLASH) append_argument(ctx.macro_args[index], tok);
     }
-    list_line(ctx, "%06lx   +  %s", hex_address(ctx.cseg_counter), ctx.listing_line);
+    list_address_line(ctx, ctx.cseg_counter, "   +  ");
     io_seek(ctx, CH_MACROS, macro.info, SEEK_SET);
     ctx.listing_on = (ctx.listing_on == 1 && ctx.listmac_on == 1) ? 1 : 0;
     ctx.in_macro = 1;

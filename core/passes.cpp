@@ -1,7 +1,6 @@
 // The two passes over a source: statements, labels and the usage summary.
 #include "passes.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -22,15 +21,15 @@ Outcome report(asm_context& ctx, int number) {
 }
 
 void list_source_line(asm_context& ctx, const char* prefix) {
-    if (ctx.pass == 2 && ctx.listing_on == 1) io_print_prefixed(ctx, CH_LIST, prefix, ctx.listing_line);
+    if (ctx.pass == 2 && ctx.listing_on == 1) io_list_source(ctx, prefix);
 }
 
-void list_line(asm_context& ctx, const char* format, ...) {
-    if (ctx.pass != 2 || ctx.listing_on != 1) return;
-    va_list args;
-    va_start(args, format);
-    io_vprintf(ctx, CH_LIST, format, args);
-    va_end(args);
+void list_address_line(asm_context& ctx, int32_t address, const char* gap) {
+    if (ctx.pass == 2 && ctx.listing_on == 1) io_list_address(ctx, static_cast<uint32_t>(address), gap);
+}
+
+void list_data_line(asm_context& ctx, int32_t address, std::initializer_list<uint32_t> values, int digits) {
+    if (ctx.pass == 2 && ctx.listing_on == 1) io_list_data(ctx, static_cast<uint32_t>(address), values, digits);
 }
 
 int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pass) {
@@ -117,7 +116,7 @@ static Outcome instruction(asm_context& ctx, statement& st) {
                           : 20;
     if (status != ST_OK) {
         // Failed instructions are listed whatever the switch says.
-        io_printf(ctx, CH_LIST, "%06lx       %s", hex_address(address), ctx.listing_line);
+        io_list_address(ctx, static_cast<uint32_t>(address), "       ");
         Outcome o = report(ctx, status);
         if (o.flow == Flow::Fatal) return o;
         if (!mnemonic) return next_line();
@@ -127,7 +126,7 @@ static Outcome instruction(asm_context& ctx, statement& st) {
     }
     if (ctx.pass == 2 && ctx.listing_on == 1)
         io_list_words(ctx, static_cast<uint32_t>(address), ctx.instr_word,
-                      ctx.instr_two_words ? &ctx.instr_word2 : nullptr, ctx.listing_line);
+                      ctx.instr_two_words ? &ctx.instr_word2 : nullptr);
     io_write_program(ctx, address, ctx.instr_word, WR_DATA);
     obj_write(ctx, ctx.line_number, address, ctx.instr_word, WR_DATA);
     ++*ctx.code_word_count;
@@ -148,7 +147,7 @@ static Outcome directive(asm_context& ctx, statement& st) {
     }
     const int16_t code = static_cast<int16_t>(d->info);
     if (st.label_defined || code == DIR_BYTE)
-        list_line(ctx, "%06lx      %s", hex_address(ctx.counter()), ctx.listing_line);
+        list_address_line(ctx, ctx.counter(), "      ");
     else
         list_source_line(ctx, "          ");
     return run_directive(ctx, st, code);

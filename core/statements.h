@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "context.h"
 #include "symbols.h"
@@ -35,9 +36,6 @@ inline Outcome next_line() { return {Flow::NextLine}; }
 inline Outcome check_end() { return {Flow::CheckEnd}; }
 inline Outcome fatal(int status) { return {Flow::Fatal, status}; }
 
-// A location counter as "%06lx" prints it: its 32-bit pattern.
-inline unsigned long hex_address(int32_t address) { return static_cast<uint32_t>(address); }
-
 // Reports through the pass rules; status 11 turns fatal.
 Outcome report(asm_context& ctx, int number);
 
@@ -52,7 +50,9 @@ void macro_end_expansion(asm_context& ctx);
 
 // Lists the current line behind a prefix of spaces when the listing is on and we are in pass 2.
 void list_source_line(asm_context& ctx, const char* prefix);
-// Formats one listing line when the listing is on and we are in pass 2.
-__attribute__((format(printf, 2, 3))) void list_line(asm_context& ctx, const char* format, ...);
+// The same rule for a line of an address and the current line, "%06lx<gap>%s".
+void list_address_line(asm_context& ctx, int32_t address, const char* gap);
+// The same rule for a data line: the address and its values in `digits` digits each.
+void list_data_line(asm_context& ctx, int32_t address, std::initializer_list<uint32_t> values, int digits);
 
 }  // namespace tev
