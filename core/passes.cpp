@@ -75,6 +75,27 @@ static Outcome skip_operands(asm_context& ctx, statement& st) {
     return check_end();
 }
 
+// Pass 1 of a line that only defines a label or sizes an instruction, taken where it
+// lies in the source; false leaves the line to the full way (anything else, a macro
+// call, an unknown name, a duplicate label), which then does all of it.
+static bool size_plain_line(asm_context& ctx, statement& st) {
+    plain_line line;
+    if (!peek_plain_line(ctx, st.stmt_token, st.arg_token, line)) return false;
+    const symbol* mnemonic = nullptr;
+    if (line.name) {
+        mnemonic = ctx.symbols.sym_lookup(line.name->text, SYM_MNEMONIC, line.name->hash);
+        if (!mnemonic) return false;
+    }
+    if (line.label) {
+        symbol* label = ctx.symbols.sym_insert_new(line.label->text, SYM_VARIABLE, SV_LABEL, 1, line.label->hash);
+        if (!label) return false;
+        label->value = ctx.counter();
+    }
+    if (mnemonic) advance(ctx.counter(), mnemonic->row->words);
+    take_plain_line(ctx, line);
+    return true;
+}
+
 static Outcome instruction(asm_context& ctx, statement& st) {
     const char* name = st.stmt_token.text;
     // A macro never bears a mnemonic's name (its definition refuses one), so a
@@ -260,6 +281,9 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
     for (int pass = 1; pass <= 2; ++pass) {
         start_pass(ctx, pass);
         for (;;) {
+            // Most lines of a file need nothing of pass 1 but a label or a size: those
+            // are taken where they lie in the source.
+            if (pass == 1 && !ctx.in_macro && size_plain_line(ctx, st)) continue;
             int status = asm_read_statement(ctx, st, ctx.counter(), pass);
             if (status == ST_EOF) {
                 // The body file never ends inside an expansion; if it does, the expansion ends.

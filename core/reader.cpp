@@ -299,6 +299,66 @@ int scan_name(token& tok, const char* s, int p) {
 
 }  // namespace
 
+namespace {
+
+// Longest line taken in place: well short of the length read_line cuts.
+constexpr size_t PLAIN_LINE_LIMIT = LINE_SIZE - 32;
+
+// White space within a line: the LF ends it.
+constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+constexpr bool starts_name(unsigned char c) { return is_alpha(c) || c == '_'; }
+
+const char* skip_blanks(const char* p) {
+    while (is_blank(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// True when no byte in [p, end) is a NUL or a backslash: read_line would stop at the
+// one, the other starts another statement.
+bool nothing_to_split(const char* p, const char* end) {
+    for (; p + sizeof(uint64_t) <= end; p += sizeof(uint64_t)) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if ((bytes_equal(w, '\0') | bytes_equal(w, '\\')) != 0) return false;
+    }
+    for (; p < end; ++p)
+        if (*p == '\0' || *p == '\\') return false;
+    return true;
+}
+
+}  // namespace
+
+bool peek_plain_line(asm_context& ctx, token& first, token& second, plain_line& line) {
+    Stream* source = ctx.io_channel[CH_SOURCE];
+    size_t n = 0;
+    const char* text = source ? source->peek_line(PLAIN_LINE_LIMIT, n) : nullptr;
+    if (!text) return false;
+    const char* const end = text + n - 1;  // the LF
+    line = plain_line{};
+    line.length = n;
+    const char* p = skip_blanks(text);
+    if (p == end || *p == ';') return true;
+    if (!starts_name(static_cast<unsigned char>(*p))) return false;
+    p = text + scan_name(first, text, static_cast<int>(p - text));
+    p = skip_blanks(p);
+    token* name = &first;
+    if (*p == ':') {
+        line.label = &first;
+        p = skip_blanks(p + 1);
+        if (p == end || *p == ';') return true;
+        if (!starts_name(static_cast<unsigned char>(*p))) return false;
+        p = text + scan_name(second, text, static_cast<int>(p - text));
+        name = &second;
+    }
+    line.name = name;
+    return nothing_to_split(p, end);
+}
+
+void take_plain_line(asm_context& ctx, const plain_line& line) {
+    ++ctx.line_number;
+    ctx.io_channel[CH_SOURCE]->consume(line.length);
+}
+
 int16_t scan_token(asm_context& ctx, token& tok) {
     const char* s = ctx.line_buffer;
     int p = ctx.scan_pos;

@@ -15,4 +15,18 @@ int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pas
 // Scans the next token of the current line into tok; returns its kind.
 int16_t scan_token(asm_context& ctx, token& tok);
 
+// A line of a file that pass 1 can take where it lies in the source: blank, a comment,
+// a label, a statement's first name with operands that hold no other statement, or a
+// label and such a statement. Names come as scan_token gives them.
+struct plain_line {
+    size_t length = 0;       // bytes of the line, its LF included
+    token* label = nullptr;  // the label defined, or none
+    token* name = nullptr;   // the statement's first name, or none
+};
+// Looks at the next line of the source without taking it; false when the line needs
+// read_line. The names are scanned into `first` and `second`.
+bool peek_plain_line(asm_context& ctx, token& first, token& second, plain_line& line);
+// Takes a line that peek_plain_line looked at, counting it.
+void take_plain_line(asm_context& ctx, const plain_line& line);
+
 }  // namespace tev

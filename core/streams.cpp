@@ -245,6 +245,15 @@ long MemoryStream::gets(char* buf, int size) {
     return static_cast<long>(stored);
 }
 
+const char* MemoryStream::peek_line(size_t limit, size_t& n) {
+    if (pos_ >= data_->size()) return nullptr;
+    const char* start = data_->data() + pos_;
+    const void* newline = std::memchr(start, '\n', std::min(data_->size() - pos_, limit));
+    if (!newline) return nullptr;
+    n = static_cast<size_t>(static_cast<const char*>(newline) - start) + 1;
+    return start;
+}
+
 bool MemoryStream::at_end() { return eof_; }
 
 int MemoryStream::skip_line() {

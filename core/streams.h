@@ -52,6 +52,11 @@ public:
     virtual bool flush() { return true; }
     // The file behind the stream, for refusing to read what the run writes.
     virtual file_id identity() const { return {}; }
+    // The next line where the stream holds it, its LF included, when it is there whole
+    // within `limit` bytes; null otherwise (the caller then reads it with gets). The
+    // bytes stay valid until the stream is read again; taking them is consume(n).
+    virtual const char* peek_line(size_t /*limit*/, size_t& /*n*/) { return nullptr; }
+    virtual void consume(size_t /*n*/) {}
 
     void print(const char* text);
 };
@@ -143,6 +148,8 @@ public:
     long tell() override;
     int seek(long offset, int origin) override;
     file_id identity() const override;
+    const char* peek_line(size_t limit, size_t& n) override;
+    void consume(size_t n) override { pos_ += n; }
 
 private:
     int next_char();
