@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "source_file.h"
+#include "streams.h"
 
 namespace tev::test {
 namespace {
@@ -89,6 +90,40 @@ TEST(SourceFile, SkipLineCrossesRefillsAndRewindStartsOver) {
     f.rewind();
     EXPECT_EQ(f.gets(buf, sizeof buf), 511);
     EXPECT_FALSE(f.at_end());
+}
+
+// Lines taken in place where the stream offers them, read with gets where it does not:
+// together they must give back the text byte for byte, over every buffer fill.
+std::string read_mixing_peeks(Stream& s, size_t limit) {
+    std::string out;
+    char buf[512];
+    for (;;) {
+        size_t n = 0;
+        if (const char* line = s.peek_line(limit, n)) {
+            EXPECT_LE(n, limit);
+            EXPECT_EQ(line[n - 1], '\n');
+            out.append(line, n);
+            s.consume(n);
+            continue;
+        }
+        const long got = s.gets(buf, sizeof buf);
+        if (got < 0) break;
+        out.append(buf, static_cast<size_t>(got));
+    }
+    EXPECT_TRUE(s.at_end());
+    return out;
+}
+
+TEST(SourceFile, LinesTakenInPlaceAndReadWithGetsGiveTheTextBack) {
+    const size_t lengths[] = {0, 1, 9, 478, 479, 480, 511, 600, 37, 4000};
+    std::string text;
+    for (size_t i = 0; text.size() < 3 * SourceFile::BUFFER_SIZE; ++i)
+        text += std::string(lengths[i % 10], static_cast<char>('a' + i % 26)) + "\n";
+    text += "last line without its end";
+    SourceFile file = open_text(text);
+    EXPECT_EQ(read_mixing_peeks(file, 480), text);
+    MemoryStream memory(std::make_shared<std::string>(text));
+    EXPECT_EQ(read_mixing_peeks(memory, 480), text);
 }
 
 }  // namespace
