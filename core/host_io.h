@@ -20,15 +20,16 @@ int io_print(asm_context& ctx, const char* text, int channel);
 // printf-style form of io_print, formatted through print_buffer.
 void io_vprintf(asm_context& ctx, int channel, const char* format, va_list args);
 __attribute__((format(printf, 3, 4))) void io_printf(asm_context& ctx, int channel, const char* format, ...);
-// "00" to "ff": two lower-case hexadecimal digits a byte.
-inline constexpr auto kHexPairs = [] {
+// Two hexadecimal digits a byte, "00" to "ff" in the case of the digits given.
+constexpr std::array<char, 512> hex_pair_table(const char (&digits)[17]) {
     std::array<char, 512> t{};
     for (int i = 0; i < 256; ++i) {
-        t[2 * i] = "0123456789abcdef"[i >> 4];
-        t[2 * i + 1] = "0123456789abcdef"[i & 0xF];
+        t[2 * i] = digits[i >> 4];
+        t[2 * i + 1] = digits[i & 0xF];
     }
     return t;
-}();
+}
+inline constexpr auto kHexPairs = hex_pair_table("0123456789abcdef");
 // Lower-case hexadecimal of v in at least `width` digits, as "%0*lx" gives it; returns the end.
 inline char* io_put_hex(char* o, uint32_t v, int width) {
     const int needed = (std::bit_width(v | 1u) + 3) / 4;

@@ -2,6 +2,7 @@
 #include "image_writers.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host_io.h"
@@ -14,11 +15,11 @@ constexpr int RECORD_BYTES = 16;
 // Byte addresses an extended segment address record can reach.
 constexpr uint32_t SEGMENT_REACH = 0x100000;
 
+constexpr auto kUpperHexPairs = hex_pair_table("0123456789ABCDEF");
+
 // Upper-case hexadecimal digits of one byte, at o; returns the position behind them.
 char* put_hex_byte(char* o, unsigned value) {
-    static const char digits[] = "0123456789ABCDEF";
-    o[0] = digits[(value >> 4) & 0xF];
-    o[1] = digits[value & 0xF];
+    std::memcpy(o, &kUpperHexPairs[2 * (value & 0xFF)], 2);
     return o + 2;
 }
 
@@ -187,6 +188,16 @@ void ihex_write_program(asm_context& ctx, Stream* out, int32_t address, uint16_t
         return;
     }
     const uint32_t b = static_cast<uint32_t>(address) * 2;
+    // The next word of the record under way: windows are 64 KB apart, so it stays in
+    // the window of the word before it unless it starts a new 64 KB.
+    if (b == r.next && r.count > 0 && r.count <= RECORD_BYTES - 2 && (b & 0xFFFF) != 0 &&
+        (r.header_written || !ctx.hex_segment_records)) {
+        r.data[r.count++] = static_cast<uint8_t>(word);
+        r.data[r.count++] = static_cast<uint8_t>(word >> 8);
+        if (r.count >= RECORD_BYTES) ihex_flush(out, r);
+        r.next = b + 2;
+        return;
+    }
     if (ctx.hex_segment_records && !r.header_written) {
         out->print(":020000020000FC\n");
         r.header_written = true;

@@ -186,6 +186,18 @@ TEST_F(WriterTest, BeginStartsASecondImageClean) {
     EXPECT_EQ(program(FMT_INTEL, 1, kThreeWords), kSegment0 + ":060000000C940000FFCF8C\n" + kIntelEnd);
 }
 
+TEST_F(WriterTest, SegmentRecordsSwitchedOnWithinARecordStillStartWithTheirHeader) {
+    // A .device line between two words of one record can switch them on.
+    ctx.output_format = FMT_INTEL;
+    io_set_address_mode(ctx, 0);
+    io_write_program(ctx, 0, 0, WR_BEGIN);
+    io_write_program(ctx, 0, 0x1111, WR_DATA);
+    io_set_address_mode(ctx, 1);
+    io_write_program(ctx, 1, 0x2222, WR_DATA);
+    io_write_program(ctx, 0, 0, WR_END);
+    EXPECT_EQ(*program_.text, kSegment0 + ":040000001111222296\n" + kIntelEnd);
+}
+
 // The object file: header, one 9-byte record per word, then the name table.
 class ObjectFile : public CoreTest<> {
 protected:
