@@ -126,17 +126,10 @@ namespace {
 // up to 8 digits, two words and their gaps.
 constexpr size_t LIST_HEAD_SIZE = 32;
 
-// Writes the head, then the listing line, to CH_LIST in one piece.
+// Writes the head, then the listing line, to CH_LIST.
 void list_with_line(asm_context& ctx, Stream& s, const char* head, size_t n) {
-    const size_t t = ctx.listing_length;
-    if (n + t > sizeof ctx.print_buffer) {
-        s.write(head, n);
-        s.write(ctx.listing_line, t);
-        return;
-    }
-    std::memcpy(ctx.print_buffer, head, n);
-    std::memcpy(ctx.print_buffer + n, ctx.listing_line, t);
-    s.write(ctx.print_buffer, n + t);
+    s.append(head, n);
+    s.append(ctx.listing_line, ctx.listing_length);
 }
 
 }  // namespace
@@ -185,7 +178,7 @@ void io_list_data(asm_context& ctx, uint32_t address, std::initializer_list<uint
         o = io_put_hex(o, v, width);
     }
     *o++ = '\n';
-    s->write(line, static_cast<size_t>(o - line));
+    s->append(line, static_cast<size_t>(o - line));
 }
 
 long io_gets(asm_context& ctx, char* buffer, int size) {

@@ -55,7 +55,7 @@ void srec_flush(Stream* out, record_writer& r) {
     }
     o = put_hex_byte(o, ~sum & 0xFF);
     *o++ = '\n';
-    out->write(line, static_cast<size_t>(o - line));
+    out->append(line, static_cast<size_t>(o - line));
     r.count = 0;
 }
 
@@ -77,7 +77,7 @@ void srec_header(Stream* out, const std::string& name) {
     }
     o = put_hex_byte(o, ~sum & 0xFF);
     *o++ = '\n';
-    out->write(line, static_cast<size_t>(o - line));
+    out->append(line, static_cast<size_t>(o - line));
 }
 
 void srec_item(Stream* out, record_writer& r, uint32_t address, uint32_t record_address, const uint8_t* bytes,
@@ -122,7 +122,7 @@ void ihex_record(Stream* out, unsigned count, unsigned address, unsigned type, c
     }
     o = put_hex_byte(o, (0x100 - (sum & 0xFF)) & 0xFF);
     *o++ = '\n';
-    out->write(line, static_cast<size_t>(o - line));
+    out->append(line, static_cast<size_t>(o - line));
 }
 
 void ihex_flush(Stream* out, record_writer& r) {
@@ -147,7 +147,7 @@ void gen_write_word(asm_context&, Stream* out, int32_t address, uint16_t word) {
     *o++ = ':';
     o = io_put_hex(o, word, 4);
     *o++ = '\n';
-    out->write(line, static_cast<size_t>(o - line));
+    out->append(line, static_cast<size_t>(o - line));
 }
 
 void gen_write_byte(asm_context&, Stream* out, int32_t address, uint8_t value) {
@@ -158,7 +158,7 @@ void gen_write_byte(asm_context&, Stream* out, int32_t address, uint8_t value) {
     *o++ = ':';
     o = io_put_hex(o, value, 2);
     *o++ = '\n';
-    out->write(line, static_cast<size_t>(o - line));
+    out->append(line, static_cast<size_t>(o - line));
 }
 
 void srec_write_program(asm_context& ctx, Stream* out, int32_t address, uint16_t word, int kind) {

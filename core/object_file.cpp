@@ -46,7 +46,7 @@ void obj_write(asm_context& ctx, int32_t line_number, int32_t address, uint16_t 
             static_cast<char>(ctx.include_stack[ctx.include_depth].file_index),
             static_cast<char>(line >> 8),    static_cast<char>(line),        static_cast<char>(from_macro ? 1 : 0),
         };
-        out->write(record, sizeof record);
+        out->append(record, sizeof record);
         return;
     }
     const long end = out->tell();

@@ -80,7 +80,10 @@ file_id descriptor_id(int fd) {
 
 FileStream::FileStream(std::FILE* f, bool owned, bool buffered)
     : file_(f), id_(f ? descriptor_id(fileno(f)) : file_id{}), owned_(owned),
-      output_(buffered ? new char[OUTPUT_BUFFER_SIZE] : nullptr) {}
+      output_(buffered ? new char[OUTPUT_BUFFER_SIZE] : nullptr) {
+    room_ = output_.get();
+    room_end_ = room_ ? room_ + OUTPUT_BUFFER_SIZE : nullptr;
+}
 
 FileStream::~FileStream() {
     if (file_) drain();
@@ -89,9 +92,9 @@ FileStream::~FileStream() {
 }
 
 void FileStream::drain() {
-    if (output_used_ == 0) return;
-    const size_t n = output_used_;
-    output_used_ = 0;
+    if (!output_ || room_ == output_.get()) return;
+    const size_t n = static_cast<size_t>(room_ - output_.get());
+    room_ = output_.get();
     fwrite_unlocked(output_.get(), 1, n, file_);
 }
 
@@ -124,13 +127,14 @@ void FileStream::write(const char* data, size_t n) {
         std::fwrite(data, 1, n, file_);
         return;
     }
-    if (output_used_ + n > OUTPUT_BUFFER_SIZE) drain();
+    room_end_ = output_.get() + OUTPUT_BUFFER_SIZE;
+    if (static_cast<size_t>(room_end_ - room_) < n) drain();
     if (n >= OUTPUT_BUFFER_SIZE / 2) {
         fwrite_unlocked(data, 1, n, file_);
         return;
     }
-    std::memcpy(output_.get() + output_used_, data, n);
-    output_used_ += n;
+    std::memcpy(room_, data, n);
+    room_ += n;
 }
 
 long FileStream::gets(char* buf, int size) {
@@ -150,6 +154,8 @@ long FileStream::gets(char* buf, int size) {
     buf[n] = '\0';
     pending_from_ += n;
     if (pending_from_ == pending_to_) pending_from_ = pending_to_ = 0;
+    // A write must first put the file back behind what was read ahead.
+    else room_end_ = room_;
     return static_cast<long>(n);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,26 @@ public:
     virtual void consume(size_t /*n*/) {}
 
     void print(const char* text);
+    // Appends bytes: straight into the block a buffered file gathers while they fit
+    // there, else through write().
+    void append(const char* data, size_t n) {
+        Stream& s = *sink_;
+        if (static_cast<size_t>(s.room_end_ - s.room_) < n) return write(data, n);
+        std::memcpy(s.room_, data, n);
+        s.room_ += n;
+    }
+
+protected:
+    Stream() = default;
+    // A copy starts without room of its own: the room belongs to the stream that gathers it.
+    Stream(const Stream&) : Stream() {}
+    Stream& operator=(const Stream&) { return *this; }
+    // The free part of the block: bytes go to room_ and on, up to room_end_. Empty
+    // whenever they must go through write() (no block, or a line read ahead waits).
+    char* room_ = nullptr;
+    char* room_end_ = nullptr;
+    // The stream whose room append() fills: a wrapper's body, else this one.
+    Stream* sink_ = this;
 };
 
 // A file a run writes and keeps only at its end. A regular file is written
@@ -68,7 +89,7 @@ public:
 // output that was not committed discards it.
 class OutputStream : public Stream {
 public:
-    explicit OutputStream(std::unique_ptr<Stream> body) : body_(std::move(body)) {}
+    explicit OutputStream(std::unique_ptr<Stream> body) : body_(std::move(body)) { sink_ = body_.get(); }
     void write(const char* data, size_t n) override { body_->write(data, n); }
     long gets(char* buf, int size) override { return body_->gets(buf, size); }
     bool at_end() override { return body_->at_end(); }
@@ -126,8 +147,7 @@ private:
     std::FILE* file_;
     file_id id_;
     bool owned_;
-    std::unique_ptr<char[]> output_;  // null when unbuffered
-    size_t output_used_ = 0;
+    std::unique_ptr<char[]> output_;  // null when unbuffered; filled up to room_
     // Lines are read whole; the part a caller had no room for waits here.
     char* line_ = nullptr;
     size_t line_capacity_ = 0;
