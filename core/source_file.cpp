@@ -1,5 +1,6 @@
-// A source file read through one fixed buffer: lines come out of it without a
-// copy of the whole line, so memory stays the same however long a line is.
+// A source file read through two fixed buffers: lines come out of one without a
+// copy of the whole line while the next block is read into the other, so memory
+// stays the same however long a line or the file is.
 #include "source_file.h"
 
 #include <unistd.h>
@@ -7,45 +8,157 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "byte_words.h"
 
 namespace tev {
 
-SourceFile::SourceFile(int fd) : fd_(fd), id_(descriptor_id(fd)), buffer_(new char[BUFFER_SIZE]) {}
+namespace {
+
+// A block goes behind room for the rest of the one before it.
+constexpr size_t BUFFER_ROOM = 2 * SourceFile::BUFFER_SIZE;
+
+}  // namespace
+
+// The thread that reads the next block while lines are taken from the current one.
+// Between ask and take it alone touches the descriptor and the spare buffer.
+struct SourceFile::ReadAhead {
+    std::mutex lock;
+    std::condition_variable changed;
+    int fd = -1;
+    char* into = nullptr;
+    bool busy = false;  // a block is asked for and not read yet
+    bool stop = false;
+    Block got;
+    std::thread thread;
+
+    void run() {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [this] { return busy || stop; });
+            if (stop) return;
+            held.unlock();
+            const Block block = read_block(fd, into);
+            held.lock();
+            got = block;
+            busy = false;
+            changed.notify_one();
+        }
+    }
+};
+
+SourceFile::SourceFile(int fd)
+    : fd_(fd), id_(descriptor_id(fd)), buffers_{std::unique_ptr<char[]>(new char[BUFFER_ROOM]), nullptr},
+      data_(buffers_[0].get()) {}
 
 SourceFile::~SourceFile() {
+    drop_ahead();
+    if (reader_) {
+        {
+            std::lock_guard<std::mutex> held(reader_->lock);
+            reader_->stop = true;
+        }
+        reader_->changed.notify_one();
+        reader_->thread.join();
+    }
     if (fd_ >= 0) ::close(fd_);
 }
 
 void SourceFile::write(const char*, size_t) {}
 
-bool SourceFile::fill(size_t want) {
-    if (pos_ > 0) {
-        std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
-        buffer_offset_ += static_cast<long>(pos_);
-        end_ -= pos_;
-        pos_ = 0;
+SourceFile::Block SourceFile::read_block(int fd, char* into) {
+    Block block;
+    while (block.size < BUFFER_SIZE) {
+        const ssize_t got = ::read(fd, into + block.size, BUFFER_SIZE - block.size);
+        if (got > 0) {
+            block.size += static_cast<size_t>(got);
+        } else if (got == 0) {
+            block.eof = true;
+            break;
+        } else if (errno != EINTR) {
+            block.failed = true;
+            break;
+        }
     }
-    want = std::min(want, BUFFER_SIZE);
-    while (end_ < want && !eof_ && !failed_) {
-        const ssize_t got = ::read(fd_, buffer_.get() + end_, BUFFER_SIZE - end_);
-        if (got > 0) end_ += static_cast<size_t>(got);
-        else if (got == 0) eof_ = true;
-        else if (errno != EINTR) failed_ = true;
-    }
-    return end_ > 0;
+    return block;
 }
 
+void SourceFile::ask_ahead() {
+    char* spare = data_ == buffers_[0].get() ? buffers_[1].get() : buffers_[0].get();
+    if (!spare) {
+        buffers_[1].reset(new char[BUFFER_ROOM]);
+        spare = buffers_[1].get();
+        try {
+            auto reader = std::make_unique<ReadAhead>();
+            reader->fd = fd_;
+            reader->thread = std::thread(&ReadAhead::run, reader.get());
+            reader_ = std::move(reader);
+        } catch (const std::system_error&) {
+            // Without a thread the block is read when it is needed.
+        }
+    }
+    asked_ = true;
+    if (!reader_) return;
+    {
+        std::lock_guard<std::mutex> held(reader_->lock);
+        reader_->into = spare + BUFFER_SIZE;
+        reader_->busy = true;
+    }
+    reader_->changed.notify_one();
+}
+
+SourceFile::Block SourceFile::take_ahead() {
+    asked_ = false;
+    if (!reader_) {
+        char* spare = data_ == buffers_[0].get() ? buffers_[1].get() : buffers_[0].get();
+        return read_block(fd_, spare + BUFFER_SIZE);
+    }
+    std::unique_lock<std::mutex> held(reader_->lock);
+    reader_->changed.wait(held, [this] { return !reader_->busy; });
+    return reader_->got;
+}
+
+void SourceFile::drop_ahead() {
+    if (asked_ && reader_) take_ahead();
+    asked_ = false;
+}
+
+bool SourceFile::fill(size_t want) {
+    want = std::min(want, BUFFER_SIZE);
+    const size_t rest = end_ - pos_;
+    if (rest >= want || eof_ || failed_) return rest > 0;
+    Block block;
+    if (asked_) {
+        block = take_ahead();
+        char* next = data_ == buffers_[0].get() ? buffers_[1].get() : buffers_[0].get();
+        std::memcpy(next + BUFFER_SIZE - rest, data_ + pos_, rest);
+        data_ = next;
+    } else {
+        // Nothing asked for yet: the first block after opening or a seek.
+        std::memmove(data_ + BUFFER_SIZE - rest, data_ + pos_, rest);
+        block = read_block(fd_, data_ + BUFFER_SIZE);
+    }
+    buffer_offset_ += static_cast<long>(end_) - static_cast<long>(BUFFER_SIZE);
+    pos_ = BUFFER_SIZE - rest;
+    end_ = BUFFER_SIZE + block.size;
+    eof_ = block.eof;
+    failed_ = block.failed;
+    if (!eof_ && !failed_) ask_ahead();
+    return end_ > pos_;
+}
 long SourceFile::gets(char* buf, int size) {
     if (size <= 1) return -1;
     const size_t limit = static_cast<size_t>(size - 1);
     // One byte more than the room: a CR LF that ends just behind it still fits as one LF.
     if (end_ - pos_ <= limit && !fill(limit + 1)) return -1;
-    const char* start = buffer_.get() + pos_;
+    const char* start = data_ + pos_;
     const size_t look = std::min(end_ - pos_, limit + 1);
     // Copied eight bytes at a time while the line end is searched: lines are short, and
     // one pass over them costs less than a search and a copy. Nothing is read beyond
@@ -101,7 +214,7 @@ bool SourceFile::at_end() { return pos_ == end_ && eof_ && !failed_; }
 int SourceFile::skip_line() {
     for (;;) {
         if (pos_ == end_ && !fill(1)) return EOF;
-        const char* start = buffer_.get() + pos_;
+        const char* start = data_ + pos_;
         const char* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
         if (newline) {
             pos_ += static_cast<size_t>(newline - start) + 1;
@@ -120,6 +233,7 @@ int SourceFile::seek(long offset, int origin) {
         offset += tell();
         origin = SEEK_SET;
     }
+    drop_ahead();
     const off_t at = ::lseek(fd_, static_cast<off_t>(offset), origin);
     pos_ = end_ = 0;
     eof_ = false;
