@@ -44,8 +44,9 @@ struct SourceFile::ReadAhead {
         for (;;) {
             changed.wait(held, [this] { return busy || stop; });
             if (stop) return;
+            char* const to = into;
             held.unlock();
-            const Block block = read_block(fd, into);
+            const Block block = read_block(fd, to);
             held.lock();
             got = block;
             busy = false;
@@ -90,11 +91,11 @@ SourceFile::Block SourceFile::read_block(int fd, char* into) {
     return block;
 }
 
+char* SourceFile::spare() const { return data_ == buffers_[0].get() ? buffers_[1].get() : buffers_[0].get(); }
+
 void SourceFile::ask_ahead() {
-    char* spare = data_ == buffers_[0].get() ? buffers_[1].get() : buffers_[0].get();
-    if (!spare) {
+    if (!buffers_[1]) {
         buffers_[1].reset(new char[BUFFER_ROOM]);
-        spare = buffers_[1].get();
         try {
             auto reader = std::make_unique<ReadAhead>();
             reader->fd = fd_;
@@ -108,7 +109,7 @@ void SourceFile::ask_ahead() {
     if (!reader_) return;
     {
         std::lock_guard<std::mutex> held(reader_->lock);
-        reader_->into = spare + BUFFER_SIZE;
+        reader_->into = spare() + BUFFER_SIZE;
         reader_->busy = true;
     }
     reader_->changed.notify_one();
@@ -116,10 +117,7 @@ void SourceFile::ask_ahead() {
 
 SourceFile::Block SourceFile::take_ahead() {
     asked_ = false;
-    if (!reader_) {
-        char* spare = data_ == buffers_[0].get() ? buffers_[1].get() : buffers_[0].get();
-        return read_block(fd_, spare + BUFFER_SIZE);
-    }
+    if (!reader_) return read_block(fd_, spare() + BUFFER_SIZE);
     std::unique_lock<std::mutex> held(reader_->lock);
     reader_->changed.wait(held, [this] { return !reader_->busy; });
     return reader_->got;
@@ -137,7 +135,7 @@ bool SourceFile::fill(size_t want) {
     Block block;
     if (asked_) {
         block = take_ahead();
-        char* next = data_ == buffers_[0].get() ? buffers_[1].get() : buffers_[0].get();
+        char* const next = spare();
         std::memcpy(next + BUFFER_SIZE - rest, data_ + pos_, rest);
         data_ = next;
     } else {
@@ -153,6 +151,7 @@ bool SourceFile::fill(size_t want) {
     if (!eof_ && !failed_) ask_ahead();
     return end_ > pos_;
 }
+
 long SourceFile::gets(char* buf, int size) {
     if (size <= 1) return -1;
     const size_t limit = static_cast<size_t>(size - 1);

@@ -40,7 +40,7 @@ public:
 
     // Bytes read from the file at a time. A file larger than one block reads the
     // next one ahead, on a thread of its own, while lines are taken from this one.
-    static constexpr size_t BUFFER_SIZE = 128 * 1024;
+    static constexpr size_t BUFFER_SIZE = 1024 * 1024;
 
 private:
     struct ReadAhead;
@@ -57,6 +57,8 @@ private:
     // Puts the unread rest in front of the next block when fewer than `want` bytes
     // are held and the file goes on; false when nothing is held.
     bool fill(size_t want);
+    // The buffer the next block goes to; null until a file needs a second block.
+    char* spare() const;
     // Asks for the next block in the spare buffer, on the read-ahead thread when one runs.
     void ask_ahead();
     // The block asked for, once it is read.
@@ -68,13 +70,13 @@ private:
     file_id id_;
     // Each holds a block behind room for the rest of the block before it (less than one line).
     std::unique_ptr<char[]> buffers_[2];
-    char* data_;             // the buffer lines are taken from
-    size_t pos_ = 0;         // next unread byte
-    size_t end_ = 0;         // end of the bytes held
-    long buffer_offset_ = 0; // file offset of data_[0]
+    char* data_;              // the buffer lines are taken from
+    size_t pos_ = 0;          // next unread byte
+    size_t end_ = 0;          // end of the bytes held
+    long buffer_offset_ = 0;  // file offset of data_[0]
     bool eof_ = false;
     bool failed_ = false;
-    bool asked_ = false;     // the spare buffer is promised to the next block
+    bool asked_ = false;  // the spare buffer is promised to the next block
     std::unique_ptr<ReadAhead> reader_;  // the thread, from the second block on
 };
 

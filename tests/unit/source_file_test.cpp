@@ -1,9 +1,12 @@
 // The buffered source reader: lines as a text-mode reader gives them, wherever the buffer ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,21 +63,147 @@ INSTANTIATE_TEST_SUITE_P(
                       GetsRow{"lf_beyond_the_room", x511 + "\nz\n", {x511, "\n", "z\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SourceFile, ManyBuffersOfMixedLinesReadLikeTheTextModel) {
-    // Lines of every awkward length, LF and CR LF in turn, over several buffer fills.
-    const size_t lengths[] = {0, 1, 9, 509, 510, 511, 512, 600, 37};
+// Lines of every awkward length, LF and CR LF in turn, over several blocks, with the
+// model of what gets hands out: each line with its line end as one LF, cut into pieces
+// of 511, and the file offset behind each piece.
+struct MixedText {
     std::string text;
-    std::vector<std::string> wanted;
-    for (size_t i = 0; text.size() < 3 * SourceFile::BUFFER_SIZE; ++i) {
+    std::vector<std::string> pieces;
+    std::vector<long> ends;
+};
+
+MixedText mixed_text() {
+    const size_t lengths[] = {0, 1, 9, 509, 510, 511, 512, 600, 37};
+    MixedText m;
+    for (size_t i = 0; m.text.size() < 3 * SourceFile::BUFFER_SIZE; ++i) {
         const std::string body(lengths[i % 9], static_cast<char>('a' + i % 26));
         const bool crlf = i % 2 == 1;
-        text += body + (crlf ? "\r\n" : "\n");
-        // The model: the line with its line end as one LF, cut into pieces of 511.
+        const long start = static_cast<long>(m.text.size());
+        m.text += body + (crlf ? "\r\n" : "\n");
         const std::string line = body + "\n";
-        for (size_t at = 0; at < line.size(); at += 511) wanted.push_back(line.substr(at, 511));
+        for (size_t at = 0; at < line.size(); at += 511) {
+            m.pieces.push_back(line.substr(at, 511));
+            const bool last = at + 511 >= line.size();
+            m.ends.push_back(start + static_cast<long>(std::min(at + 511, line.size())) + (last && crlf ? 1 : 0));
+        }
+    }
+    return m;
+}
+
+TEST(SourceFile, ManyBuffersOfMixedLinesReadLikeTheTextModel) {
+    const MixedText m = mixed_text();
+    SourceFile f = open_text(m.text);
+    std::vector<std::string> got;
+    std::vector<long> ends;
+    char buf[512];
+    long n;
+    while ((n = f.gets(buf, sizeof buf)) >= 0) {
+        got.emplace_back(buf, static_cast<size_t>(n));
+        ends.push_back(f.tell());
+    }
+    EXPECT_EQ(got, m.pieces);
+    EXPECT_EQ(ends, m.ends);
+    EXPECT_TRUE(f.at_end());
+}
+
+TEST(SourceFile, SeeksWhileTheNextBlockIsReadLandWhereTellSaid) {
+    const MixedText m = mixed_text();
+    SourceFile f = open_text(m.text);
+    char buf[512];
+    // Every piece read from a position told before, taken in an order that jumps back and
+    // forth across the blocks; each jump comes while the block behind it is being read.
+    const size_t count = m.pieces.size();
+    for (size_t k = 0; k < count; k += 1 + k / 4) {
+        const size_t i = k % 2 ? k : count - 1 - k;
+        ASSERT_EQ(f.seek(i == 0 ? 0 : m.ends[i - 1], SEEK_SET), 0);
+        ASSERT_GE(f.gets(buf, sizeof buf), 0) << "piece " << i;
+        ASSERT_EQ(buf, m.pieces[i]) << "piece " << i;
+        ASSERT_EQ(f.tell(), m.ends[i]) << "piece " << i;
+        if (i + 1 < count) {
+            ASSERT_GE(f.gets(buf, sizeof buf), 0);
+            ASSERT_EQ(buf, m.pieces[i + 1]) << "piece " << i + 1;
+        }
+    }
+    ASSERT_EQ(f.seek(m.ends[count - 2] - static_cast<long>(m.text.size()), SEEK_END), 0);
+    EXPECT_EQ(f.gets(buf, sizeof buf), static_cast<long>(m.pieces.back().size()));
+    EXPECT_EQ(f.gets(buf, sizeof buf), -1);
+    EXPECT_TRUE(f.at_end());
+    // Back from the middle of the second block, and on from there by an offset.
+    ASSERT_EQ(f.seek(m.ends[count / 2], SEEK_SET), 0);
+    ASSERT_GE(f.gets(buf, sizeof buf), 0);
+    f.rewind();
+    EXPECT_EQ(f.tell(), 0);
+    ASSERT_GE(f.gets(buf, sizeof buf), 0);
+    EXPECT_EQ(buf, m.pieces[0]);
+    ASSERT_EQ(f.seek(m.ends[count / 3] - m.ends[0], SEEK_CUR), 0);
+    ASSERT_GE(f.gets(buf, sizeof buf), 0);
+    EXPECT_EQ(buf, m.pieces[count / 3 + 1]);
+}
+
+struct EndRow {
+    const char* name;
+    size_t size;  // of the whole file
+    bool last_line_ends;
+};
+
+class SourceEnds : public ::testing::TestWithParam<EndRow> {};
+
+// Every line comes out, the last one too, and the end is seen as the end.
+TEST_P(SourceEnds, WhereverTheFileEndsAgainstTheBlocks) {
+    const EndRow& row = GetParam();
+    std::string text;
+    std::vector<std::string> wanted;
+    while (text.size() < row.size) {
+        std::string line(std::min<size_t>(99, row.size - text.size() - 1), static_cast<char>('a' + wanted.size() % 26));
+        line += text.size() + line.size() + 1 < row.size || row.last_line_ends ? '\n' : 'z';
+        text += line;
+        wanted.push_back(line);
     }
     SourceFile f = open_text(text);
     EXPECT_EQ(pieces(f), wanted);
+    EXPECT_TRUE(f.at_end());
+    EXPECT_EQ(f.tell(), static_cast<long>(row.size));
+}
+
+constexpr size_t kBlock = SourceFile::BUFFER_SIZE;
+
+INSTANTIATE_TEST_SUITE_P(Reader, SourceEnds,
+                         ::testing::Values(EndRow{"empty", 0, true}, EndRow{"one_block_less_one", kBlock - 1, true},
+                                           EndRow{"one_block", kBlock, true},
+                                           EndRow{"one_block_open_line", kBlock, false},
+                                           EndRow{"one_block_and_one", kBlock + 1, false},
+                                           EndRow{"two_blocks", 2 * kBlock, true},
+                                           EndRow{"two_blocks_open_line", 2 * kBlock, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SourceFile, AReadErrorInTheBlockReadAheadEndsTheLinesAsFailed) {
+    // The process's own memory read as a file: lines in one and a half blocks, then
+    // nothing mapped, which reads as an error in the middle of the second block.
+    constexpr size_t kText = SourceFile::BUFFER_SIZE + SourceFile::BUFFER_SIZE / 2;
+    void* mapped =
+        mmap(nullptr, 2 * SourceFile::BUFFER_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* text = static_cast<char*>(mapped);
+    ASSERT_EQ(munmap(text + kText, 2 * SourceFile::BUFFER_SIZE - kText), 0);
+    std::vector<std::string> wanted;
+    for (size_t at = 0; at < kText; at += 64) {
+        std::string line(63, static_cast<char>('a' + wanted.size() % 26));
+        line += '\n';
+        std::memcpy(text + at, line.data(), line.size());
+        wanted.push_back(line);
+    }
+    const int fd = ::open("/proc/self/mem", O_RDONLY);
+    if (fd < 0 || ::lseek(fd, reinterpret_cast<off_t>(text), SEEK_SET) < 0) {
+        if (fd >= 0) ::close(fd);
+        munmap(text, kText);
+        GTEST_SKIP() << "this system does not show a process its own memory";
+    }
+    {
+        SourceFile f(fd);
+        EXPECT_EQ(pieces(f), wanted);
+        EXPECT_FALSE(f.at_end());
+    }
+    munmap(text, kText);
 }
 
 TEST(SourceFile, SkipLineCrossesRefillsAndRewindStartsOver) {
