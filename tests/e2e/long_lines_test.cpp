@@ -10,7 +10,7 @@ namespace {
 class LongLines : public ScratchTest {};
 
 TEST_F(LongLines, OneEnormousLineKeepsMemoryBounded) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
     // A comment line of 256 MiB (a sparse file: no disk is used), then one instruction.
