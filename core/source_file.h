@@ -40,7 +40,7 @@ public:
 
     // Bytes read from the file at a time. A file larger than one block reads the
     // next one ahead, on a thread of its own, while lines are taken from this one.
-    static constexpr size_t BUFFER_SIZE = 1024 * 1024;
+    static constexpr size_t BUFFER_SIZE = 512 * 1024;
 
 private:
     struct ReadAhead;

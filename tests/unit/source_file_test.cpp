@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "source_file.h"
@@ -111,10 +113,12 @@ TEST(SourceFile, SeeksWhileTheNextBlockIsReadLandWhereTellSaid) {
     SourceFile f = open_text(m.text);
     char buf[512];
     // Every piece read from a position told before, taken in an order that jumps back and
-    // forth across the blocks; each jump comes while the block behind it is being read.
+    // forth across the blocks. Each jump comes while the block behind the current one is
+    // being read, or, after a pause, once it has been read.
     const size_t count = m.pieces.size();
     for (size_t k = 0; k < count; k += 1 + k / 4) {
         const size_t i = k % 2 ? k : count - 1 - k;
+        if (k % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_EQ(f.seek(i == 0 ? 0 : m.ends[i - 1], SEEK_SET), 0);
         ASSERT_GE(f.gets(buf, sizeof buf), 0) << "piece " << i;
         ASSERT_EQ(buf, m.pieces[i]) << "piece " << i;
