@@ -201,7 +201,7 @@ long SourceFile::gets(char* buf, int size) {
 const char* SourceFile::peek_line(size_t limit, size_t& n) {
     limit = std::min(limit, BUFFER_SIZE);
     if (end_ - pos_ < limit && !eof_ && !failed_) fill(limit);
-    const char* start = buffer_.get() + pos_;
+    const char* start = data_ + pos_;
     const void* newline = std::memchr(start, '\n', std::min(end_ - pos_, limit));
     if (!newline) return nullptr;
     n = static_cast<size_t>(static_cast<const char*>(newline) - start) + 1;
