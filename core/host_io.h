@@ -30,8 +30,19 @@ constexpr std::array<char, 512> hex_pair_table(const char (&digits)[17]) {
     return t;
 }
 inline constexpr auto kHexPairs = hex_pair_table("0123456789abcdef");
+// Exactly `digits` (an even count) lower-case hexadecimal digits of v, which fits them.
+template <int digits>
+inline char* io_put_hex_fixed(char* o, uint32_t v) {
+    static_assert(digits > 0 && digits % 2 == 0 && digits <= 8);
+    for (int i = digits - 2; i >= 0; i -= 2, v >>= 8) std::memcpy(o + i, &kHexPairs[2 * (v & 0xFF)], 2);
+    return o + digits;
+}
 // Lower-case hexadecimal of v in at least `width` digits, as "%0*lx" gives it; returns the end.
 inline char* io_put_hex(char* o, uint32_t v, int width) {
+    // The listing's own widths, where the value fits them: no count of digits.
+    if (width == 6 && v <= 0xFFFFFF) return io_put_hex_fixed<6>(o, v);
+    if (width == 4 && v <= 0xFFFF) return io_put_hex_fixed<4>(o, v);
+    if (width == 2 && v <= 0xFF) return io_put_hex_fixed<2>(o, v);
     const int needed = (std::bit_width(v | 1u) + 3) / 4;
     int k = needed > width ? needed : width;
     char* const end = o + k;
