@@ -1,6 +1,7 @@
 // The host layer the core reads and prints through: channels and the include stack.
 #include "host_io.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -125,34 +126,49 @@ namespace {
 // A head of at most this many bytes comes before the listing line: an address of
 // up to 8 digits, two words and their gaps.
 constexpr size_t LIST_HEAD_SIZE = 32;
+static_assert(LIST_HEAD_SIZE + LINE_SIZE <= sizeof asm_context::print_buffer);
 
-// Writes the head, then the listing line, to CH_LIST.
-void list_with_line(asm_context& ctx, Stream& s, const char* head, size_t n) {
-    s.append(head, n);
-    s.append(ctx.listing_line, ctx.listing_length);
+// Where a listing line of at most `max` bytes is formatted: in the output's block when
+// it has room, else in print_buffer.
+char* begin_line(asm_context& ctx, Stream& s, size_t max) {
+    char* room = s.room_for(max);
+    return room ? room : ctx.print_buffer;
+}
+
+// Hands the line from `start` to `end` over.
+void end_line(asm_context& ctx, Stream& s, char* start, char* end) {
+    if (start == ctx.print_buffer) s.write(start, static_cast<size_t>(end - start));
+    else s.took(end);
+}
+
+// The listing line as read, at o; returns the end.
+char* put_listing_line(asm_context& ctx, char* o) {
+    std::memcpy(o, ctx.listing_line, ctx.listing_length);
+    return o + ctx.listing_length;
 }
 
 }  // namespace
 
-void io_list_source(asm_context& ctx, const char* prefix) {
-    if (Stream* s = ctx.io_channel[CH_LIST]) list_with_line(ctx, *s, prefix, std::strlen(prefix));
+void io_list_source_through_write(Stream& s, const asm_context& ctx, size_t indent) {
+    s.write(kListIndent, indent);
+    s.write(ctx.listing_line, ctx.listing_length);
 }
 
 void io_list_address(asm_context& ctx, uint32_t address, const char* gap) {
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
-    char head[LIST_HEAD_SIZE];
-    char* o = io_put_hex(head, address, 6);
-    const size_t g = std::min(std::strlen(gap), static_cast<size_t>(head + sizeof head - o));
+    char* const start = begin_line(ctx, *s, LIST_HEAD_SIZE + ctx.listing_length);
+    char* o = io_put_hex(start, address, 6);
+    const size_t g = std::min(std::strlen(gap), LIST_HEAD_SIZE - static_cast<size_t>(o - start));
     std::memcpy(o, gap, g);
-    list_with_line(ctx, *s, head, static_cast<size_t>(o - head) + g);
+    end_line(ctx, *s, start, put_listing_line(ctx, o + g));
 }
 
 void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint16_t* second) {
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
-    char head[LIST_HEAD_SIZE];
-    char* o = io_put_hex(head, address, 6);
+    char* const start = begin_line(ctx, *s, LIST_HEAD_SIZE + ctx.listing_length);
+    char* o = io_put_hex(start, address, 6);
     *o++ = ' ';
     o = io_put_hex(o, word, 4);
     if (second) {
@@ -163,22 +179,22 @@ void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint
         std::memcpy(o, "      ", 6);
         o += 6;
     }
-    list_with_line(ctx, *s, head, static_cast<size_t>(o - head));
+    end_line(ctx, *s, start, put_listing_line(ctx, o));
 }
 
 void io_list_data(asm_context& ctx, uint32_t address, std::initializer_list<uint32_t> values, int digits) {
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
-    char line[LIST_HEAD_SIZE + 8 * 9];
     const int width = std::min(digits, 8);
-    char* o = io_put_hex(line, address, 6);
+    char* const start = begin_line(ctx, *s, LIST_HEAD_SIZE + 8 * 9);
+    char* o = io_put_hex(start, address, 6);
     for (uint32_t v : values) {
-        if (o + 10 > line + sizeof line) break;
+        if (o + 10 > start + LIST_HEAD_SIZE + 8 * 9) break;
         *o++ = ' ';
         o = io_put_hex(o, v, width);
     }
     *o++ = '\n';
-    s->append(line, static_cast<size_t>(o - line));
+    end_line(ctx, *s, start, o);
 }
 
 long io_gets(asm_context& ctx, char* buffer, int size) {

@@ -104,7 +104,7 @@ Outcome macro_define(asm_context& ctx, statement& st) {
             if (stmt.kind == TK_IDENT && arg.kind != TK_COLON) size_body_statements(ctx, stmt, arg, words);
             if (Stream* body = ctx.io_channel[CH_MACROS]) body->write(ctx.listing_line, ctx.listing_length);
         }
-        list_source_line(ctx, "          ");
+        list_source_line(ctx, 10);
         if (stmt.kind == TK_DIRECTIVE && !ctx.symbols.sym_lookup(stmt.text, SYM_DIRECTIVE, stmt.hash)) return fatal(20);
         if (pass == 2 && stmt.kind == TK_IDENT && arg.kind != TK_COLON &&
             ctx.symbols.sym_lookup(stmt.text, SYM_MACRO, stmt.hash))

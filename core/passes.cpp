@@ -20,8 +20,8 @@ Outcome report(asm_context& ctx, int number) {
     return number == ST_FILE_ACCESS ? fatal(number) : next_line();
 }
 
-void list_source_line(asm_context& ctx, const char* prefix) {
-    if (ctx.pass == 2 && ctx.listing_on == 1) io_list_source(ctx, prefix);
+void list_source_line(asm_context& ctx, int indent) {
+    if (ctx.pass == 2 && ctx.listing_on == 1) io_list_source(ctx, indent);
 }
 
 void list_address_line(asm_context& ctx, int32_t address, const char* gap) {
@@ -56,7 +56,7 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
     st.label = label;
     st.label_defined = true;
     scan_token(ctx, st.stmt_token);
-    if (st.stmt_token.kind == TK_END) list_source_line(ctx, "          ");
+    if (st.stmt_token.kind == TK_END) list_source_line(ctx, 10);
     scan_token(ctx, st.arg_token);
     return ST_OK;
 }
@@ -163,14 +163,14 @@ static Outcome instruction(asm_context& ctx, statement& st) {
 static Outcome directive(asm_context& ctx, statement& st) {
     symbol* d = ctx.symbols.sym_lookup(st.stmt_token.text, SYM_DIRECTIVE, st.stmt_token.hash);
     if (!d) {
-        list_source_line(ctx, "           ");
+        list_source_line(ctx, 11);
         return report(ctx, 21);
     }
     const int16_t code = static_cast<int16_t>(d->info);
     if (st.label_defined || code == DIR_BYTE)
         list_address_line(ctx, ctx.counter(), "      ");
     else
-        list_source_line(ctx, "          ");
+        list_source_line(ctx, 10);
     return run_directive(ctx, st, code);
 }
 
@@ -179,7 +179,7 @@ static Outcome dispatch(asm_context& ctx, statement& st) {
     case TK_IDENT: return instruction(ctx, st);
     case TK_DIRECTIVE: return directive(ctx, st);
     case TK_COLON:
-        list_source_line(ctx, "          ");
+        list_source_line(ctx, 10);
         return report(ctx, 1);
     case TK_END: return next_line();
     default: return report(ctx, 60);

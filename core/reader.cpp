@@ -141,7 +141,7 @@ int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pas
         const size_t kept = static_cast<size_t>(p - reinterpret_cast<const unsigned char*>(ctx.listing_line));
         ctx.listing_length = *p == '\n' ? kept + 1 : kept + std::strlen(reinterpret_cast<const char*>(p));
         if (end == ctx.line_buffer) {
-            if (pass == 2 && listing_flag == 1) io_list_source(ctx, "         ");
+            if (pass == 2 && listing_flag == 1) io_list_source(ctx, 9);
             continue;
         }
         ctx.scan_pos = 0;

@@ -48,8 +48,8 @@ int macro_begin_call(asm_context& ctx, symbol& macro, statement& st);
 // Ends the expansion under way: input, listing switch and state back as before the call.
 void macro_end_expansion(asm_context& ctx);
 
-// Lists the current line behind a prefix of spaces when the listing is on and we are in pass 2.
-void list_source_line(asm_context& ctx, const char* prefix);
+// Lists the current line behind `indent` spaces when the listing is on and we are in pass 2.
+void list_source_line(asm_context& ctx, int indent);
 // The same rule for a line of an address and the current line, "%06lx<gap>%s".
 void list_address_line(asm_context& ctx, int32_t address, const char* gap);
 // The same rule for a data line: the address and its values in `digits` digits each.

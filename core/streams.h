@@ -68,6 +68,14 @@ public:
         std::memcpy(s.room_, data, n);
         s.room_ += n;
     }
+    // Room for n more bytes in that block, to be filled in place and handed over with
+    // took(); null when it has none now (the bytes then go through write()).
+    char* room_for(size_t n) {
+        Stream& s = *sink_;
+        return static_cast<size_t>(s.room_end_ - s.room_) >= n ? s.room_ : nullptr;
+    }
+    // Takes what was filled from room_for()'s pointer up to `end`.
+    void took(char* end) { sink_->room_ = end; }
 
 protected:
     Stream() = default;

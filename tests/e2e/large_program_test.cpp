@@ -55,4 +55,50 @@ TEST_F(LargeProgram, ForwardReferencesToThousandsOfNamesResolve) {
     EXPECT_EQ(read("p.hex"), image);
 }
 
+// Where two texts first differ, with a little of each from there, for a short failure message.
+std::string first_difference(const std::string& got, const std::string& want) {
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+    if (at == got.size() && at == want.size()) return "";
+    return "differ at byte " + std::to_string(at) + ": got \"" + got.substr(at, 40) + "\", want \"" +
+           want.substr(at, 40) + "\"";
+}
+
+TEST_F(LargeProgram, OutputsOfManyBlocksComeOutWhole) {
+    // Each output spans several of the blocks outputs are gathered in, so its lines and
+    // records land on every offset of a block and across every block end.
+    constexpr long kGroups = 12000;
+    std::string source, listing, records, image;
+    char text[64];
+    for (long i = 0; i < kGroups; ++i) {
+        const long address = 3 * i, line = 3 * i + 1;
+        source += "; group " + std::to_string(i) + "\n\tnop\n\tjmp 0\n";
+        listing += "         ; group " + std::to_string(i) + "\n";
+        std::snprintf(text, sizeof text, "%06lx 0000      \tnop\n%06lx 940c 0000 \tjmp 0\n", address, address + 1);
+        listing += text;
+        // jmp 0 is 1001 010k kkkk 110k, then the low 16 bits of k.
+        const unsigned words[3] = {0x0000, 0x940C, 0x0000};
+        for (long k = 0; k < 3; ++k) {
+            const long a = address + k, l = line + 1 + (k > 0 ? 1 : 0);
+            image += word_line(a, words[k]);
+            const char record[9] = {static_cast<char>(a >> 16), static_cast<char>(a >> 8), static_cast<char>(a),
+                                    static_cast<char>(words[k] >> 8), static_cast<char>(words[k]), 0,
+                                    static_cast<char>(l >> 8), static_cast<char>(l), 0};
+            records.append(record, sizeof record);
+        }
+    }
+    write("p.asm", source);
+
+    const Outcome r = run_tevasm({"-g", "p.asm", "p.lst", "p.hex"});
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    const std::string lst = read("p.lst"), obj = read("p.obj");
+    const size_t body = lst.find("         ; group 0\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(first_difference(lst.substr(body, listing.size()), listing), "");
+    EXPECT_EQ(first_difference(read("p.hex"), image), "");
+    ASSERT_GT(obj.size(), 26 + records.size());
+    EXPECT_EQ(first_difference(obj.substr(26, records.size()), records), "");
+}
+
 }  // namespace
