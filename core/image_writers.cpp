@@ -38,8 +38,8 @@ void srec_flush(Stream* out, record_writer& r) {
     const bool wide = r.start > 0xFFFF;
     const unsigned address_bytes = wide ? 3 : 2;
     const unsigned count = static_cast<unsigned>(r.count) + address_bytes + 1;
-    char line[RECORD_TEXT_SIZE];
-    char* o = line;
+    OutputPiece<RECORD_TEXT_SIZE> line(*out);
+    char* o = line.begin();
     *o++ = 'S';
     *o++ = wide ? '2' : '1';
     unsigned sum = count;
@@ -55,7 +55,7 @@ void srec_flush(Stream* out, record_writer& r) {
     }
     o = put_hex_byte(o, ~sum & 0xFF);
     *o++ = '\n';
-    out->append(line, static_cast<size_t>(o - line));
+    line.done(o);
     r.count = 0;
 }
 
@@ -108,8 +108,8 @@ void srec_item(Stream* out, record_writer& r, uint32_t address, uint32_t record_
 }
 
 void ihex_record(Stream* out, unsigned count, unsigned address, unsigned type, const uint8_t* data) {
-    char line[RECORD_TEXT_SIZE];
-    char* o = line;
+    OutputPiece<RECORD_TEXT_SIZE> line(*out);
+    char* o = line.begin();
     *o++ = ':';
     unsigned sum = count + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
     o = put_hex_byte(o, count);
@@ -122,7 +122,7 @@ void ihex_record(Stream* out, unsigned count, unsigned address, unsigned type, c
     }
     o = put_hex_byte(o, (0x100 - (sum & 0xFF)) & 0xFF);
     *o++ = '\n';
-    out->append(line, static_cast<size_t>(o - line));
+    line.done(o);
 }
 
 void ihex_flush(Stream* out, record_writer& r) {
@@ -142,23 +142,23 @@ void ihex_end(Stream* out, record_writer& r) {
 void gen_write_word(asm_context&, Stream* out, int32_t address, uint16_t word) {
     if (!out) return;
     // "%06lx:%04x\n"
-    char line[32];
-    char* o = io_put_hex(line, static_cast<uint32_t>(address), 6);
+    OutputPiece<32> line(*out);
+    char* o = io_put_hex(line.begin(), static_cast<uint32_t>(address), 6);
     *o++ = ':';
     o = io_put_hex(o, word, 4);
     *o++ = '\n';
-    out->append(line, static_cast<size_t>(o - line));
+    line.done(o);
 }
 
 void gen_write_byte(asm_context&, Stream* out, int32_t address, uint8_t value) {
     if (!out) return;
     // "%04lx:%02x\n"
-    char line[32];
-    char* o = io_put_hex(line, static_cast<uint32_t>(address), 4);
+    OutputPiece<32> line(*out);
+    char* o = io_put_hex(line.begin(), static_cast<uint32_t>(address), 4);
     *o++ = ':';
     o = io_put_hex(o, value, 2);
     *o++ = '\n';
-    out->append(line, static_cast<size_t>(o - line));
+    line.done(o);
 }
 
 void srec_write_program(asm_context& ctx, Stream* out, int32_t address, uint16_t word, int kind) {

@@ -90,6 +90,25 @@ protected:
     Stream* sink_ = this;
 };
 
+// One piece of output of at most N bytes, formatted where it goes: in the block of a
+// buffered file when that has room, else in a buffer of its own that done() writes.
+template <size_t N>
+class OutputPiece {
+public:
+    explicit OutputPiece(Stream& s) : stream_(s), room_(s.room_for(N)) {}
+    char* begin() { return room_ ? room_ : spare_; }
+    // Hands the piece from begin() up to `end` over.
+    void done(char* end) {
+        if (room_) stream_.took(end);
+        else stream_.write(spare_, static_cast<size_t>(end - spare_));
+    }
+
+private:
+    Stream& stream_;
+    char* room_;
+    char spare_[N];
+};
+
 // A file a run writes and keeps only at its end. A regular file is written
 // beside its final name and moved over it by commit(), so a link at the name is
 // replaced, never written through, and a run that stops early leaves the name as
