@@ -313,45 +313,67 @@ const char* skip_blanks(const char* p) {
     return p;
 }
 
-// True when no byte in [p, end) is a NUL or a backslash: read_line would stop at the
-// one, the other starts another statement.
-bool nothing_to_split(const char* p, const char* end) {
-    for (; p + sizeof(uint64_t) <= end; p += sizeof(uint64_t)) {
+// The first LF, NUL or backslash in [p, bound), or bound: read_line would stop at a
+// NUL, and a backslash starts another statement.
+const char* statement_end(const char* p, const char* bound) {
+    for (; p + sizeof(uint64_t) <= bound; p += sizeof(uint64_t)) {
         uint64_t w;
         std::memcpy(&w, p, sizeof w);
-        if ((bytes_equal(w, '\0') | bytes_equal(w, '\\')) != 0) return false;
+        if (const uint64_t hit = bytes_equal(w, '\n') | bytes_equal(w, '\0') | bytes_equal(w, '\\'))
+            return p + std::countr_zero(hit) / 8;
     }
-    for (; p < end; ++p)
-        if (*p == '\0' || *p == '\\') return false;
-    return true;
+    for (; p < bound; ++p)
+        if (*p == '\n' || *p == '\0' || *p == '\\') return p;
+    return bound;
+}
+
+// The LF that ends a comment or blank rest starting at p, or null within bound.
+const char* rest_end(const char* p, const char* bound) {
+    if (p >= bound) return nullptr;
+    if (*p == '\n') return p;
+    return static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(bound - p)));
 }
 
 }  // namespace
 
 bool peek_plain_line(asm_context& ctx, token& first, token& second, plain_line& line) {
     Stream* source = ctx.io_channel[CH_SOURCE];
-    size_t n = 0;
-    const char* text = source ? source->peek_line(PLAIN_LINE_LIMIT, n) : nullptr;
+    size_t held = 0;
+    const char* text = source ? source->peek(PLAIN_LINE_LIMIT, held) : nullptr;
     if (!text) return false;
-    const char* const end = text + n - 1;  // the LF
+    // The line's LF must come before this; the NUL behind the bytes stops every scan.
+    const char* const bound = text + std::min(held, PLAIN_LINE_LIMIT);
     line = plain_line{};
-    line.length = n;
+    const char* end = nullptr;
     const char* p = skip_blanks(text);
-    if (p == end || *p == ';') return true;
-    if (!starts_name(static_cast<unsigned char>(*p))) return false;
-    p = text + scan_name(first, text, static_cast<int>(p - text));
-    p = skip_blanks(p);
-    token* name = &first;
-    if (*p == ':') {
-        line.label = &first;
-        p = skip_blanks(p + 1);
-        if (p == end || *p == ';') return true;
+    if (*p == '\n' || *p == ';') {
+        end = rest_end(p, bound);
+    } else {
         if (!starts_name(static_cast<unsigned char>(*p))) return false;
-        p = text + scan_name(second, text, static_cast<int>(p - text));
-        name = &second;
+        p = text + scan_name(first, text, static_cast<int>(p - text));
+        p = skip_blanks(p);
+        token* name = &first;
+        if (*p == ':') {
+            line.label = &first;
+            p = skip_blanks(p + 1);
+            name = nullptr;
+            if (*p == '\n' || *p == ';') {
+                end = rest_end(p, bound);
+            } else {
+                if (!starts_name(static_cast<unsigned char>(*p))) return false;
+                p = text + scan_name(second, text, static_cast<int>(p - text));
+                name = &second;
+            }
+        }
+        if (name) {
+            line.name = name;
+            end = statement_end(p, bound);
+            if (end == bound || *end != '\n') return false;
+        }
     }
-    line.name = name;
-    return nothing_to_split(p, end);
+    if (!end) return false;
+    line.length = static_cast<size_t>(end - text) + 1;
+    return true;
 }
 
 void take_plain_line(asm_context& ctx, const plain_line& line) {

@@ -22,8 +22,9 @@ namespace tev {
 
 namespace {
 
-// A block goes behind room for the rest of the one before it.
-constexpr size_t BUFFER_ROOM = 2 * SourceFile::BUFFER_SIZE;
+// A block goes behind room for the rest of the one before it, and one byte more:
+// peek() puts a NUL behind the bytes held.
+constexpr size_t BUFFER_ROOM = 2 * SourceFile::BUFFER_SIZE + 1;
 
 }  // namespace
 
@@ -198,14 +199,11 @@ long SourceFile::gets(char* buf, int size) {
     return static_cast<long>(stored);
 }
 
-const char* SourceFile::peek_line(size_t limit, size_t& n) {
-    limit = std::min(limit, BUFFER_SIZE);
-    if (end_ - pos_ < limit && !eof_ && !failed_) fill(limit);
-    const char* start = data_ + pos_;
-    const void* newline = std::memchr(start, '\n', std::min(end_ - pos_, limit));
-    if (!newline) return nullptr;
-    n = static_cast<size_t>(static_cast<const char*>(newline) - start) + 1;
-    return start;
+const char* SourceFile::peek(size_t want, size_t& n) {
+    if (end_ - pos_ < want && !eof_ && !failed_) fill(want);
+    data_[end_] = '\0';
+    n = end_ - pos_;
+    return data_ + pos_;
 }
 
 bool SourceFile::at_end() { return pos_ == end_ && eof_ && !failed_; }

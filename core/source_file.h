@@ -27,7 +27,7 @@ public:
     // True only at the real end of the file, never after a read error.
     bool at_end() override;
     int skip_line() override;
-    const char* peek_line(size_t limit, size_t& n) override;
+    const char* peek(size_t want, size_t& n) override;
     void consume(size_t n) override { pos_ += n; }
     // A file that cannot go back to its start (a pipe) reads as failed from then on.
     void rewind() override;

@@ -251,13 +251,10 @@ long MemoryStream::gets(char* buf, int size) {
     return static_cast<long>(stored);
 }
 
-const char* MemoryStream::peek_line(size_t limit, size_t& n) {
-    if (pos_ >= data_->size()) return nullptr;
-    const char* start = data_->data() + pos_;
-    const void* newline = std::memchr(start, '\n', std::min(data_->size() - pos_, limit));
-    if (!newline) return nullptr;
-    n = static_cast<size_t>(static_cast<const char*>(newline) - start) + 1;
-    return start;
+const char* MemoryStream::peek(size_t, size_t& n) {
+    // A string's text always has its NUL behind it.
+    n = pos_ < data_->size() ? data_->size() - pos_ : 0;
+    return data_->data() + (data_->size() - n);
 }
 
 bool MemoryStream::at_end() { return eof_; }

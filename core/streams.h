@@ -53,10 +53,11 @@ public:
     virtual bool flush() { return true; }
     // The file behind the stream, for refusing to read what the run writes.
     virtual file_id identity() const { return {}; }
-    // The next line where the stream holds it, its LF included, when it is there whole
-    // within `limit` bytes; null otherwise (the caller then reads it with gets). The
-    // bytes stay valid until the stream is read again; taking them is consume(n).
-    virtual const char* peek_line(size_t /*limit*/, size_t& /*n*/) { return nullptr; }
+    // The unread bytes where the stream holds them, `n` of them and a NUL behind: at
+    // least `want` unless the file ends first. Null when the stream cannot show them
+    // (the caller then reads with gets). The bytes stay valid until the stream is read
+    // again; taking some of them is consume(n).
+    virtual const char* peek(size_t /*want*/, size_t& /*n*/) { return nullptr; }
     virtual void consume(size_t /*n*/) {}
 
     void print(const char* text);
@@ -195,7 +196,7 @@ public:
     long tell() override;
     int seek(long offset, int origin) override;
     file_id identity() const override;
-    const char* peek_line(size_t limit, size_t& n) override;
+    const char* peek(size_t want, size_t& n) override;
     void consume(size_t n) override { pos_ += n; }
 
 private:

@@ -231,11 +231,14 @@ std::string read_mixing_peeks(Stream& s, size_t limit) {
     std::string out;
     char buf[512];
     for (;;) {
-        size_t n = 0;
-        if (const char* line = s.peek_line(limit, n)) {
-            EXPECT_LE(n, limit);
-            EXPECT_EQ(line[n - 1], '\n');
-            out.append(line, n);
+        size_t held = 0;
+        const char* bytes = s.peek(limit, held);
+        if (!bytes) return out + "(peek refused)";
+        EXPECT_EQ(bytes[held], '\0');
+        const void* lf = std::memchr(bytes, '\n', std::min(held, limit));
+        if (lf) {
+            const size_t n = static_cast<size_t>(static_cast<const char*>(lf) - bytes) + 1;
+            out.append(bytes, n);
             s.consume(n);
             continue;
         }
