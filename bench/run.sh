@@ -20,17 +20,11 @@ out=$here/out
 rounds=${ROUNDS:-5}
 sizes=(10000 100000 1000000)
 
-need_package() {
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo=sudo
-    $sudo apt-get update -qq && $sudo apt-get install -y -qq "$@"
-}
-[ -x /usr/bin/time ] || need_package time
-command -v as >/dev/null || need_package binutils
-command -v python3 >/dev/null || need_package python3
+source "$root/scripts/common.sh"
+ensure_packages time binutils python3 cmake g++ make
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target tevasm -j 4 >/dev/null
+# Built as the build script builds it: profile-guided, trained on other programs than these.
+TARGET=tevasm profiled_build "$build" >/dev/null
 tevasm=$build/cli/tevasm
 
 mkdir -p "$out"

@@ -2,7 +2,7 @@
 # The main job: install what is missing, build, and assemble a shipped example.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages "${PACKAGES[@]}"
-configure_and_build "$ROOT/build" -DCMAKE_BUILD_TYPE=Release
+profiled_build "$ROOT/build"
 out="$ROOT/build/example"
 mkdir -p "$out"
 cp "$ROOT"/examples/* "$out"/

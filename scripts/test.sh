@@ -3,7 +3,7 @@
 # suite built with AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
-configure_and_build "$ROOT/build" -DCMAKE_BUILD_TYPE=Release
+profiled_build "$ROOT/build"
 ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS"
 
 configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Release -DTEVASM_SANITIZE=ON
