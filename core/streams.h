@@ -66,6 +66,8 @@ public:
     void append(const char* data, size_t n) {
         Stream& s = *sink_;
         if (static_cast<size_t>(s.room_end_ - s.room_) < n) return write(data, n);
+        // Nothing to add may meet a stream without a block: no copy to a null room.
+        if (n == 0) return;
         std::memcpy(s.room_, data, n);
         s.room_ += n;
     }
