@@ -3,6 +3,7 @@
 // stays the same however long a line or the file is.
 #include "source_file.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "byte_words.h"
 
@@ -25,6 +24,7 @@ namespace {
 // A block goes behind room for the rest of the one before it, and one byte more:
 // peek() puts a NUL behind the bytes held.
 constexpr size_t BUFFER_ROOM = 2 * SourceFile::BUFFER_SIZE + 1;
+constexpr size_t STACK_SIZE = 256 * 1024;
 
 }  // namespace
 
@@ -38,7 +38,22 @@ struct SourceFile::ReadAhead {
     bool busy = false;  // a block is asked for and not read yet
     bool stop = false;
     Block got;
-    std::thread thread;
+    pthread_t thread {};
+
+    // The thread only waits and reads: a small stack leaves the address space to the run.
+    bool start() {
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0) return false;
+        pthread_attr_setstacksize(&attributes, STACK_SIZE);
+        const int failed = pthread_create(&thread, &attributes, &ReadAhead::main, this);
+        pthread_attr_destroy(&attributes);
+        return failed == 0;
+    }
+
+    static void* main(void* self) {
+        static_cast<ReadAhead*>(self)->run();
+        return nullptr;
+    }
 
     void run() {
         std::unique_lock<std::mutex> held(lock);
@@ -68,7 +83,7 @@ SourceFile::~SourceFile() {
             reader_->stop = true;
         }
         reader_->changed.notify_one();
-        reader_->thread.join();
+        pthread_join(reader_->thread, nullptr);
     }
     if (fd_ >= 0) ::close(fd_);
 }
@@ -97,14 +112,10 @@ char* SourceFile::spare() const { return data_ == buffers_[0].get() ? buffers_[1
 void SourceFile::ask_ahead() {
     if (!buffers_[1]) {
         buffers_[1].reset(new char[BUFFER_ROOM]);
-        try {
-            auto reader = std::make_unique<ReadAhead>();
-            reader->fd = fd_;
-            reader->thread = std::thread(&ReadAhead::run, reader.get());
-            reader_ = std::move(reader);
-        } catch (const std::system_error&) {
-            // Without a thread the block is read when it is needed.
-        }
+        // Without a thread the block is read when it is needed.
+        auto reader = std::make_unique<ReadAhead>();
+        reader->fd = fd_;
+        if (reader->start()) reader_ = std::move(reader);
     }
     asked_ = true;
     if (!reader_) return;
