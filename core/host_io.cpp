@@ -127,6 +127,8 @@ namespace {
 // up to 8 digits, two words and their gaps.
 constexpr size_t LIST_HEAD_SIZE = 32;
 static_assert(LIST_HEAD_SIZE + LINE_SIZE <= sizeof asm_context::print_buffer);
+// A data line: the address and a few values of up to 8 digits, each behind a space.
+constexpr size_t LIST_DATA_SIZE = LIST_HEAD_SIZE + 8 * 9;
 
 // Where a listing line of at most `max` bytes is formatted: in the output's block when
 // it has room, else in print_buffer.
@@ -186,10 +188,10 @@ void io_list_data(asm_context& ctx, uint32_t address, std::initializer_list<uint
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
     const int width = std::min(digits, 8);
-    char* const start = begin_line(ctx, *s, LIST_HEAD_SIZE + 8 * 9);
+    char* const start = begin_line(ctx, *s, LIST_DATA_SIZE);
     char* o = io_put_hex(start, address, 6);
     for (uint32_t v : values) {
-        if (o + 10 > start + LIST_HEAD_SIZE + 8 * 9) break;
+        if (o + 10 > start + LIST_DATA_SIZE) break;
         *o++ = ' ';
         o = io_put_hex(o, v, width);
     }

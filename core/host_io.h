@@ -55,6 +55,7 @@ inline char* io_put_hex(char* o, uint32_t v, int width) {
     if (k) *o = kHexPairs[2 * (v & 0xF) + 1];
     return end;
 }
+// The indents of listed lines are cut from these sixteen spaces.
 inline constexpr char kListIndent[] = "                ";
 // The same as io_list_source, by write() where the output's block has no room.
 void io_list_source_through_write(Stream& s, const asm_context& ctx, size_t indent);
