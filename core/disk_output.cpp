@@ -1,4 +1,4 @@
-// Outputs on disk: written beside their final name and moved over it when the run ends.
+// Outputs on disk: written beside their final name and put in its place when the run ends.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,24 +87,21 @@ public:
 private:
     // Renaming over an existing file makes ext4 and others write the new file out
     // before the rename returns (their guard for programs that never sync), which
-    // costs a large listing tens of milliseconds. The old file goes first instead:
-    // a run killed in between leaves the name absent, never half written.
-    // (A directory there is not removed: the link or rename then fails.)
+    // costs a large listing tens of milliseconds. So the old file goes first, once
+    // the new one has a name beside it: a run killed in between leaves the final
+    // name absent, never half written. (A directory there stays: the rename fails.)
     void drop_final_name() { ::unlinkat(dir_fd_, base_.c_str(), 0); }
 
-    // An anonymous file gets a name only now. A link cannot replace a file, so one
-    // that appeared at the name meanwhile is replaced by a rename from a fresh name.
+    // An anonymous file gets a name only now: a fresh one first, then the final one.
     bool link_anonymous() {
         const std::string proc_path = "/proc/self/fd/" + std::to_string(anonymous_fd_);
-        drop_final_name();
-        if (link_to(base_.c_str(), proc_path) == 0) return true;
-        if (errno != EEXIST) return false;
         for (int attempt = 0; attempt < 64; ++attempt) {
             const std::string temp = fresh_name(base_);
             if (link_to(temp.c_str(), proc_path) != 0) {
                 if (errno == EEXIST) continue;
                 return false;
             }
+            drop_final_name();
             if (::renameat(dir_fd_, temp.c_str(), dir_fd_, base_.c_str()) == 0) return true;
             ::unlinkat(dir_fd_, temp.c_str(), 0);
             return false;

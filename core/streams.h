@@ -113,7 +113,7 @@ private:
 };
 
 // A file a run writes and keeps only at its end. A regular file is written
-// beside its final name and moved over it by commit(), so a link at the name is
+// beside its final name and put in its place by commit(), so a link at the name is
 // replaced, never written through, and a run that stops early leaves the name as
 // it was. A device or FIFO is written in place and never removed. Dropping an
 // output that was not committed discards it.
