@@ -297,10 +297,6 @@ int scan_name(token& tok, const char* s, int p) {
     return p;
 }
 
-}  // namespace
-
-namespace {
-
 // Longest line taken in place: well short of the length read_line cuts.
 constexpr size_t PLAIN_LINE_LIMIT = LINE_SIZE - 32;
 
