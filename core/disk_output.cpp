@@ -61,12 +61,7 @@ public:
         if (!seal()) return false;
         if (in_place() || done_) return true;
         done_ = true;
-        if (!temp_.empty()) {
-            drop_final_name();
-            const bool moved = ::renameat(dir_fd_, temp_.c_str(), dir_fd_, base_.c_str()) == 0;
-            if (!moved) ::unlinkat(dir_fd_, temp_.c_str(), 0);
-            return moved;
-        }
+        if (!temp_.empty()) return move_into_place(temp_);
         const bool moved = link_anonymous();
         ::close(anonymous_fd_);
         anonymous_fd_ = -1;
@@ -90,7 +85,13 @@ private:
     // costs a large listing tens of milliseconds. So the old file goes first, once
     // the new one has a name beside it: a run killed in between leaves the final
     // name absent, never half written. (A directory there stays: the rename fails.)
-    void drop_final_name() { ::unlinkat(dir_fd_, base_.c_str(), 0); }
+    // A file that cannot be put in place is dropped.
+    bool move_into_place(const std::string& temp) {
+        ::unlinkat(dir_fd_, base_.c_str(), 0);
+        if (::renameat(dir_fd_, temp.c_str(), dir_fd_, base_.c_str()) == 0) return true;
+        ::unlinkat(dir_fd_, temp.c_str(), 0);
+        return false;
+    }
 
     // An anonymous file gets a name only now: a fresh one first, then the final one.
     bool link_anonymous() {
@@ -101,10 +102,7 @@ private:
                 if (errno == EEXIST) continue;
                 return false;
             }
-            drop_final_name();
-            if (::renameat(dir_fd_, temp.c_str(), dir_fd_, base_.c_str()) == 0) return true;
-            ::unlinkat(dir_fd_, temp.c_str(), 0);
-            return false;
+            return move_into_place(temp);
         }
         return false;
     }
