@@ -137,6 +137,33 @@ void ihex_end(Stream* out, record_writer& r) {
     reset(r);
 }
 
+// Before a program word at byte address b: the header, the record of b's window when b
+// leaves the window the records are in, and a new record when b does not follow on.
+void ihex_place_word(asm_context& ctx, Stream* out, record_writer& r, uint32_t b) {
+    if (ctx.hex_segment_records && !r.header_written) {
+        out->print(":020000020000FC\n");
+        r.header_written = true;
+    }
+    // Without segment records an image still reaches past 64 KB: such a word
+    // gets the record of its window rather than landing on a low address.
+    const uint32_t window = r.linear ? static_cast<uint32_t>(r.linear) << 16 : static_cast<uint32_t>(r.segment) * 16;
+    if ((ctx.hex_segment_records || b > 0xFFFF || window != 0) && (b < window || b - window > 0xFFFF)) {
+        // A segment reaches 1 MiB only; above it the window is named by a linear address record.
+        const uint32_t base = b & 0xFFFF0000u;
+        r.linear = static_cast<uint16_t>(base < SEGMENT_REACH ? 0 : base >> 16);
+        r.segment = static_cast<uint16_t>(base < SEGMENT_REACH ? base >> 4 : 0);
+        r.segment_pending = true;
+    }
+    if ((b != r.next || r.segment_pending) && r.count > 0) ihex_flush(out, r);
+    if (r.segment_pending) {
+        const uint16_t value = r.linear ? r.linear : r.segment;
+        const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+        ihex_record(out, 2, 0, r.linear ? 4 : 2, bytes);
+        r.segment_pending = false;
+    }
+    if (r.count == 0) r.start = b & 0xFFFF;
+}
+
 }  // namespace
 
 void gen_write_word(asm_context&, Stream* out, int32_t address, uint16_t word) {
@@ -188,38 +215,11 @@ void ihex_write_program(asm_context& ctx, Stream* out, int32_t address, uint16_t
         return;
     }
     const uint32_t b = static_cast<uint32_t>(address) * 2;
-    // The next word of the record under way: windows are 64 KB apart, so it stays in
-    // the window of the word before it unless it starts a new 64 KB.
-    if (b == r.next && r.count > 0 && r.count <= RECORD_BYTES - 2 && (b & 0xFFFF) != 0 &&
-        (r.header_written || !ctx.hex_segment_records)) {
-        r.data[r.count++] = static_cast<uint8_t>(word);
-        r.data[r.count++] = static_cast<uint8_t>(word >> 8);
-        if (r.count >= RECORD_BYTES) ihex_flush(out, r);
-        r.next = b + 2;
-        return;
-    }
-    if (ctx.hex_segment_records && !r.header_written) {
-        out->print(":020000020000FC\n");
-        r.header_written = true;
-    }
-    // Without segment records an image still reaches past 64 KB: such a word
-    // gets the record of its window rather than landing on a low address.
-    const uint32_t window = r.linear ? static_cast<uint32_t>(r.linear) << 16 : static_cast<uint32_t>(r.segment) * 16;
-    if ((ctx.hex_segment_records || b > 0xFFFF || window != 0) && (b < window || b - window > 0xFFFF)) {
-        // A segment reaches 1 MiB only; above it the window is named by a linear address record.
-        const uint32_t base = b & 0xFFFF0000u;
-        r.linear = static_cast<uint16_t>(base < SEGMENT_REACH ? 0 : base >> 16);
-        r.segment = static_cast<uint16_t>(base < SEGMENT_REACH ? base >> 4 : 0);
-        r.segment_pending = true;
-    }
-    if ((b != r.next || r.segment_pending) && r.count > 0) ihex_flush(out, r);
-    if (r.segment_pending) {
-        const uint16_t value = r.linear ? r.linear : r.segment;
-        const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-        ihex_record(out, 2, 0, r.linear ? 4 : 2, bytes);
-        r.segment_pending = false;
-    }
-    if (r.count == 0) r.start = b & 0xFFFF;
+    // The next word of the record under way needs none of the checks: windows are 64 KB
+    // apart, so it stays in the window of the word before it unless it starts a new 64 KB.
+    const bool next_in_record = b == r.next && r.count > 0 && r.count <= RECORD_BYTES - 2 && (b & 0xFFFF) != 0 &&
+                                (r.header_written || !ctx.hex_segment_records);
+    if (!next_in_record) ihex_place_word(ctx, out, r, b);
     if (r.count <= RECORD_BYTES - 2) {
         r.data[r.count++] = static_cast<uint8_t>(word);
         r.data[r.count++] = static_cast<uint8_t>(word >> 8);
