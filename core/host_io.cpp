@@ -126,22 +126,10 @@ namespace {
 // A head of at most this many bytes comes before the listing line: an address of
 // up to 8 digits, two words and their gaps.
 constexpr size_t LIST_HEAD_SIZE = 32;
-static_assert(LIST_HEAD_SIZE + LINE_SIZE <= sizeof asm_context::print_buffer);
+// A listing line with its head.
+using ListLine = OutputPiece<LIST_HEAD_SIZE + LINE_SIZE>;
 // A data line: the address and a few values of up to 8 digits, each behind a space.
 constexpr size_t LIST_DATA_SIZE = LIST_HEAD_SIZE + 8 * 9;
-
-// Where a listing line of at most `max` bytes is formatted: in the output's block when
-// it has room, else in print_buffer.
-char* begin_line(asm_context& ctx, Stream& s, size_t max) {
-    char* room = s.room_for(max);
-    return room ? room : ctx.print_buffer;
-}
-
-// Hands the line from `start` to `end` over.
-void end_line(asm_context& ctx, Stream& s, char* start, char* end) {
-    if (start == ctx.print_buffer) s.write(start, static_cast<size_t>(end - start));
-    else s.took(end);
-}
 
 // The listing line as read, at o; returns the end.
 char* put_listing_line(asm_context& ctx, char* o) {
@@ -151,26 +139,22 @@ char* put_listing_line(asm_context& ctx, char* o) {
 
 }  // namespace
 
-void io_list_source_through_write(Stream& s, const asm_context& ctx, size_t indent) {
-    s.write(kListIndent, indent);
-    s.write(ctx.listing_line, ctx.listing_length);
-}
-
 void io_list_address(asm_context& ctx, uint32_t address, const char* gap) {
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
-    char* const start = begin_line(ctx, *s, LIST_HEAD_SIZE + ctx.listing_length);
+    ListLine line(*s);
+    char* const start = line.begin();
     char* o = io_put_hex(start, address, 6);
     const size_t g = std::min(std::strlen(gap), LIST_HEAD_SIZE - static_cast<size_t>(o - start));
     std::memcpy(o, gap, g);
-    end_line(ctx, *s, start, put_listing_line(ctx, o + g));
+    line.done(put_listing_line(ctx, o + g));
 }
 
 void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint16_t* second) {
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
-    char* const start = begin_line(ctx, *s, LIST_HEAD_SIZE + ctx.listing_length);
-    char* o = io_put_hex(start, address, 6);
+    ListLine line(*s);
+    char* o = io_put_hex(line.begin(), address, 6);
     *o++ = ' ';
     o = io_put_hex(o, word, 4);
     if (second) {
@@ -181,14 +165,15 @@ void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint
         std::memcpy(o, "      ", 6);
         o += 6;
     }
-    end_line(ctx, *s, start, put_listing_line(ctx, o));
+    line.done(put_listing_line(ctx, o));
 }
 
 void io_list_data(asm_context& ctx, uint32_t address, std::initializer_list<uint32_t> values, int digits) {
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
     const int width = std::min(digits, 8);
-    char* const start = begin_line(ctx, *s, LIST_DATA_SIZE);
+    OutputPiece<LIST_DATA_SIZE> line(*s);
+    char* const start = line.begin();
     char* o = io_put_hex(start, address, 6);
     for (uint32_t v : values) {
         if (o + 10 > start + LIST_DATA_SIZE) break;
@@ -196,7 +181,7 @@ void io_list_data(asm_context& ctx, uint32_t address, std::initializer_list<uint
         o = io_put_hex(o, v, width);
     }
     *o++ = '\n';
-    end_line(ctx, *s, start, o);
+    line.done(o);
 }
 
 long io_gets(asm_context& ctx, char* buffer, int size) {

@@ -57,20 +57,18 @@ inline char* io_put_hex(char* o, uint32_t v, int width) {
 }
 // The indents of listed lines are cut from these sixteen spaces.
 inline constexpr char kListIndent[] = "                ";
-// The same as io_list_source, by write() where the output's block has no room.
-void io_list_source_through_write(Stream& s, const asm_context& ctx, size_t indent);
 // The listing line as read, behind `indent` spaces (at most 16), to CH_LIST.
 inline void io_list_source(asm_context& ctx, int indent) {
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
     const size_t gap = static_cast<size_t>(std::clamp(indent, 0, static_cast<int>(sizeof kListIndent - 1)));
-    const size_t t = ctx.listing_length;
-    // Most lines of a listing are such lines: inline, straight into the block.
-    char* const o = s->room_for(sizeof kListIndent + t);
-    if (!o) return io_list_source_through_write(*s, ctx, gap);
+    // Most lines of a listing are such lines: inline, straight into the block. All
+    // sixteen spaces go in, the line over those beyond the indent.
+    OutputPiece<sizeof kListIndent + LINE_SIZE> line(*s);
+    char* const o = line.begin();
     std::memcpy(o, kListIndent, sizeof kListIndent - 1);
-    std::memcpy(o + gap, ctx.listing_line, t);
-    s->took(o + gap + t);
+    std::memcpy(o + gap, ctx.listing_line, ctx.listing_length);
+    line.done(o + gap + ctx.listing_length);
 }
 // An address and the listing line, "%06lx<gap>%s", to CH_LIST.
 void io_list_address(asm_context& ctx, uint32_t address, const char* gap);
