@@ -301,8 +301,9 @@ int scan_name(token& tok, const char* s, int p) {
 constexpr size_t PLAIN_LINE_LIMIT = LINE_SIZE - 32;
 
 // White space within a line: the LF ends it.
-constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
-constexpr bool starts_name(unsigned char c) { return is_alpha(c) || c == '_'; }
+constexpr bool is_blank(unsigned char c) { return is_space(c) && c != '\n'; }
+// A name starts here, as scan_token takes it.
+constexpr bool starts_name(unsigned char c) { return kStart[c].cls == SC_NAME; }
 
 const char* skip_blanks(const char* p) {
     while (is_blank(static_cast<unsigned char>(*p))) ++p;
