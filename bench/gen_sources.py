@@ -6,6 +6,7 @@ number of instruction lines and labels.
     gen_sources.py OUTDIR [LINES ...]      (default: 10000 100000 1000000)
     gen_sources.py --wide OUTDIR [LINES ...]
     gen_sources.py --few OUTDIR [LINES ...]
+    gen_sources.py --dense OUTDIR [LINES ...]
 
 Each TEV source is a main file bench_<n>.asm and the include file bench_defs.inc
 (names, register aliases and macros). The program is a vector table, a reset
@@ -19,10 +20,16 @@ This code stays below 512K words, within the reach of every image format.
 give more than 512K words (more than 1 MiB of image) with no .device.
 --few writes bench_few_<n>.asm: the same steps without labels or constants of
 their own, so that the source defines a few dozen symbols whatever its size.
-Neither has an x86 twin.
+Their x86 twins (bench_wide_<n>.s, bench_few_<n>.s) have the same instruction
+and data lines.
+--dense writes bench_dense_<n>.asm with three include files bench_dense_<n>_<p>.inc
+and their x86 twins: a statement on every line (labels every ten lines, an .equ
+with an expression every ten, a macro call every 35, operands of every class
+with the constants in their expressions) and almost no comments or blank lines.
 """
 
 import os
+import re
 import sys
 
 BLOCK_LINES = 40
@@ -233,12 +240,17 @@ def fields(k):
 class Writer:
     """Two sources side by side, so their line structure stays the same."""
 
-    def __init__(self, tev, x86):
+    def __init__(self, tev, x86, few=False):
         self.tev = tev
         self.x86 = x86
         self.lines = 0
+        self.few = few
 
     def both(self, tev_line, x86_line):
+        if self.few:
+            # The few-symbols program has no labels or constants of its own: its
+            # twin jumps to itself and scales by the running sum.
+            x86_line = re.sub(r"\b[lf]\d+\b", ".", re.sub(r"\bK\d+\b", "acc", x86_line))
         self.tev.write(tev_line + "\n")
         self.x86.write(x86_line + "\n")
         self.lines += 1
@@ -360,7 +372,7 @@ def write_block(w, k, shape="normal"):
     w.comment(f"t{k} holds its two limits; {COMMENTS[k % len(COMMENTS)]}.")
     w.comment("-" * 66)
     if few:
-        w.both(f".set    lim = {(k * 37 + 11) % 256}", "")
+        w.both(f".set    lim = {(k * 37 + 11) % 256}", f".set    lim, {(k * 37 + 11) % 256}")
     else:
         w.both(f".equ    K{k} = {(k * 37 + 11) % 256}", f".equ    K{k}, {(k * 37 + 11) % 256}")
     w.both(f".set    acc = (acc + {scale}) & 0x7fff", f".set    acc, (acc + K{k}) & 0x7fff")
@@ -377,7 +389,7 @@ def write_block(w, k, shape="normal"):
     w.code("brne  pc-5" if few else f"brne  l{k}", f"jne   l{k}")
     t = k % len(TWO_WORD)
     if few:
-        w.code(TWO_WORD[t].replace("f{p}", "pc+2").format(**f), "")
+        w.code(TWO_WORD[t].replace("f{p}", "pc+2").format(**f), TWO_WORD_X86[t].format(**f))
     elif k == 0 and t in (0, 3):
         w.code("call  reset", "call  reset")
     else:
@@ -403,7 +415,8 @@ def write_block(w, k, shape="normal"):
     if shape == "wide":
         for i in range(14):
             w.code(*rotation((3 * k + 3 + i) % r))
-        w.both(f"        .dw   {(k * 3) % 65536}, acc, {scale}, {k % 256}", "")
+        w.both(f"        .dw   {(k * 3) % 65536}, acc, {scale}, {k % 256}",
+               f"        .word {(k * 3) % 65536}, acc, K{k}, {k % 256}")
         w.comment("end of step")
         return
     w.comment(f"Notes on step {k}.")
@@ -438,9 +451,9 @@ def write_sources(outdir, total, shape="normal"):
     base = f"{total // 1000}k" if total % 1000 == 0 else f"{total}"
     name = "bench_" + base if shape == "normal" else f"bench_{shape}_{base}"
     tev_path = os.path.join(outdir, name + ".asm")
-    x86_path = os.path.join(outdir, name + ".s") if shape == "normal" else None
-    with open(tev_path, "w") as tev, open(x86_path or os.devnull, "w") as x86:
-        w = Writer(tev, x86)
+    x86_path = os.path.join(outdir, name + ".s")
+    with open(tev_path, "w") as tev, open(x86_path, "w") as x86:
+        w = Writer(tev, x86, few=shape == "few")
         w.lines = DEFS_TEV.count("\n")  # the include file counts towards the total
         w.comment(f"{name} - generated benchmark program of {total} lines.")
         w.both('.include "bench_defs.inc"', '.include "bench_defs.inc"')
@@ -472,8 +485,6 @@ def write_sources(outdir, total, shape="normal"):
         w.blank()
     with open(os.path.join(outdir, "bench_defs.inc"), "w") as f:
         f.write(DEFS_TEV)
-    if not x86_path:
-        return tev_path, None, w.lines
     with open(os.path.join(outdir, "bench_defs_x86.inc"), "w") as f:
         f.write(DEFS_X86)
     # The x86 source includes its own definitions under the same name.
@@ -484,10 +495,118 @@ def write_sources(outdir, total, shape="normal"):
     return tev_path, x86_path, w.lines
 
 
+# The dense shape: a statement on every line, almost no comments or blank lines.
+# Each 70-line block defines seven .equ constants from expressions over the ones
+# before, puts a label every ten lines, calls a macro every 35 lines, writes one
+# .db and one .dw table and otherwise runs through the operand classes with the
+# block's constants in its operands. The program is split over a main file and
+# DENSE_PARTS include files, one after the other.
+DENSE_BLOCK = 70
+DENSE_PARTS = 3
+
+
+def dense_fields(k, i):
+    f = fields(k * 7 + i)
+    f["k"] = k
+    return f
+
+
+def write_dense_block(w, k):
+    r = len(ROTATION)
+    label = 0
+    for i in range(DENSE_BLOCK):
+        f = dense_fields(k, i)
+        const = f"C{k}_{i // 10}"
+        if i % 10 == 0:
+            # Each constant is computed from the one before: expressions in every .equ.
+            prev = f"C{k}_{i // 10 - 1}" if i else (f"C{k - 1}_6" if k else "0x35")
+            expr = f"(({prev} * {f['m']} + {f['x']}) ^ ({f['bit']} << 4)) & 0xff"
+            w.both(f".equ    {const} = {expr}", f".equ    {const}, {expr}")
+            continue
+        name = f"s{k}_{label}" if i % 10 == 1 else None
+        if name:
+            label += 1
+        back = f"s{k}_{(i - 1) // 10}"
+        ahead = f"s{k}_{(i - 1) // 10 + 1}" if i < DENSE_BLOCK - 10 else f"s{k + 1}_0"
+        if i % 35 == 17:
+            m = (k + i) % len(MACRO_CALLS)
+            w.code(MACRO_CALLS[m].format(**f), MACRO_CALLS_X86[m].format(**f), label=name)
+            continue
+        if i == 33:
+            w.both(f"t{k}:     .db   {f['x']}, low({const} + {f['n']}), \"d{k % 10}\"",
+                   f"t{k}:     .byte {f['x']}, ({const} + {f['n']}) & 0xff, 0x64, 0x3{k % 10}")
+            continue
+        if i == 66:
+            w.both(f"        .dw   {const} * {f['m']}, t{k}", f"        .long {const} * {f['m']}, t{k}")
+            continue
+        if i == 52:
+            t = k % len(TWO_WORD)
+            tev = TWO_WORD[t].replace("f{p}", back).format(**f)
+            x86 = TWO_WORD_X86[t].replace("f{p}", back).format(**f)
+            w.code(tev, x86, label=name)
+            continue
+        j = (k * 11 + i * 3) % r
+        tev = ROTATION[j].replace("l{k}", back).replace("f{k}", ahead).replace("K{k}", const)
+        x86 = ROTATION_X86[j].replace("l{k}", back).replace("f{k}", ahead).replace("K{k}", const)
+        w.code(tev.format(**f), x86.format(**f), label=name)
+
+
+def write_dense_sources(outdir, total):
+    """A main file and DENSE_PARTS include files of about `total` lines in all."""
+    base = f"{total // 1000}k" if total % 1000 == 0 else f"{total}"
+    name = "bench_dense_" + base
+    head = 45 + DENSE_PARTS  # the main file's lines before its own blocks
+    blocks = max(1, (total - DEFS_TEV.count("\n") - head) // DENSE_BLOCK)
+    per_part = blocks // (DENSE_PARTS + 1)
+    parts = [f"{name}_{p + 1}" for p in range(DENSE_PARTS)]
+    lines = DEFS_TEV.count("\n")
+    k = 0
+    for part in parts:
+        with open(os.path.join(outdir, part + ".inc"), "w") as tev, \
+                open(os.path.join(outdir, part + "_x86.inc"), "w") as x86:
+            w = Writer(tev, x86)
+            for _ in range(per_part):
+                write_dense_block(w, k)
+                k += 1
+            lines += w.lines
+    with open(os.path.join(outdir, name + ".asm"), "w") as tev, \
+            open(os.path.join(outdir, name + ".s"), "w") as x86:
+        w = Writer(tev, x86)
+        w.both('.include "bench_defs.inc"', '.include "bench_defs_x86.inc"')
+        w.both(".dseg", ".bss")
+        w.both("buffer: .byte 64", "buffer: .skip 64")
+        w.both(".cseg", ".text")
+        w.both(".org    0", ".org    0")
+        vectors = ["reset"] + [f"irq{i}" for i in range(1, 16)]
+        for v in vectors:
+            w.code(f"jmp   {v}", f"jmp   {v}")
+        for v in vectors[1:]:
+            w.code("reti", "iret", label=v)
+        w.code("ldi   r16, low(RAMEND)", "movl  $(RAMEND & 0xff), %eax", label="reset")
+        w.code("out   IO_SPL, r16", "movl  %eax, %esp")
+        w.code("ldi   r16, high(RAMEND)", "movl  $(RAMEND >> 8), %eax")
+        w.code("out   IO_SPH, r16", "movl  %eax, %ebp")
+        w.both(".eseg", ".data")
+        w.both("        .db   0x35, 1, 2, 3", "        .byte 0x35, 1, 2, 3")
+        w.both(".cseg", ".text")
+        for part in parts:
+            w.both(f'.include "{part}.inc"', f'.include "{part}_x86.inc"')
+        while k < blocks:
+            write_dense_block(w, k)
+            k += 1
+        w.code("jmp   reset", "jmp   reset", label=f"s{k}_0")
+        lines += w.lines
+    with open(os.path.join(outdir, "bench_defs.inc"), "w") as f:
+        f.write(DEFS_TEV)
+    with open(os.path.join(outdir, "bench_defs_x86.inc"), "w") as f:
+        f.write(DEFS_X86)
+    return os.path.join(outdir, name + ".asm"), os.path.join(outdir, name + ".s"), lines
+
+
 def main(argv):
     args = argv[1:]
     shape = "normal"
-    if args and args[0] in ("--wide", "--few"):
+    if args and args[0] in ("--wide", "--few", "--dense"):
         shape = args.pop(0)[2:]
     if not args:
         print(__doc__.strip(), file=sys.stderr)
@@ -496,7 +615,10 @@ def main(argv):
     sizes = [int(a) for a in args[1:]] or [10000, 100000, 1000000]
     os.makedirs(outdir, exist_ok=True)
     for total in sizes:
-        tev, x86, lines = write_sources(outdir, total, shape)
+        if shape == "dense":
+            tev, x86, lines = write_dense_sources(outdir, total)
+        else:
+            tev, x86, lines = write_sources(outdir, total, shape)
         print(f"{lines:8d} lines  {tev}  {x86 or ''}".rstrip())
     return 0
 

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Benchmark: tevasm against the host's GNU assembler on generated sources of
-# 10K, 100K and 1M lines, every output on, the tools alternating round by round.
+# Benchmark: tevasm against the host's GNU assembler and against the input/output
+# floor, on generated sources of every shape, every output on, the tools
+# alternating round by round.
 #
 #   bash bench/run.sh            (ROUNDS=5 by default; BENCH_BUILD to use another build dir)
 #
+# Shapes (bench/gen_sources.py): normal at 10K, 100K and 1M lines; dense (a
+# statement on every line, four files) at 100K and 1M; wide (more than 512K
+# words, no .device: the Intel HEX writer's large-image path) at 1M; few symbols
+# at 100K and 1M, whose memory must not grow with their size.
 # The reference is plain `as --32 -o` on the x86 twin of each source; `as --32 -a`
-# (with a listing) is timed and reported too. Also timed: the wide 1M-line source
-# (more than 512K words, no .device: the Intel HEX writer's large-image path) and
-# the few-symbols sources, whose memory must not grow with their size.
+# (with a listing) is timed for the normal shape too. The floor (bench/floor.cpp)
+# reads each source twice and writes the bytes of tevasm's outputs, with large
+# read() and write() calls and nothing else; it reports the time of that part.
 # Prints median times, lines per second, the ratios, time(1M)/time(100K) and the
 # peak resident memory of every run, then checks the targets; the exit status is
 # 1 when a target is missed.
@@ -18,7 +23,7 @@ root=$(dirname "$here")
 build=${BENCH_BUILD:-$root/build-bench}
 out=$here/out
 rounds=${ROUNDS:-5}
-sizes=(10000 100000 1000000)
+formats=(-i -m -g)
 
 source "$root/scripts/common.sh"
 ensure_packages time binutils python3 cmake g++ make
@@ -28,19 +33,35 @@ TARGET=tevasm profiled_build "$build" >/dev/null
 tevasm=$build/cli/tevasm
 
 mkdir -p "$out"
-python3 "$here/gen_sources.py" "$out" "${sizes[@]}"
+g++ -std=c++20 -O2 -o "$out/floor" "$here/floor.cpp"
+python3 "$here/gen_sources.py" "$out" 10000 100000 1000000
+python3 "$here/gen_sources.py" --dense "$out" 100000 1000000
 python3 "$here/gen_sources.py" --wide "$out" 1000000
 python3 "$here/gen_sources.py" --few "$out" 100000 1000000
 
-name_of() { echo "bench_$(($1 / 1000))k"; }
+# shape:size pairs and the file names of each.
+runs_of=(normal:10000 normal:100000 normal:1000000 dense:100000 dense:1000000 wide:1000000
+         few:100000 few:1000000)
+name_of() {
+    local shape=$1 size=$2
+    [ "$shape" = normal ] && echo "bench_$((size / 1000))k" || echo "bench_${shape}_$((size / 1000))k"
+}
+# Every file the run reads: the main source and its includes.
+sources_of() {
+    local n=$1
+    echo "$n.asm" bench_defs.inc
+    ls "$n"_[0-9].inc 2>/dev/null || true
+}
+
 results=$out/results.tsv
 : >"$results"
 
-# One timed run: tool, size, format, then the command. Wall time in nanoseconds
-# around /usr/bin/time, which reports the peak resident set.
+# One timed run: tool, shape, size, format, then the command. Wall time in
+# nanoseconds around /usr/bin/time, which reports the peak resident set; a tool
+# that prints its own seconds (the floor) is taken at its word.
 measure() {
-    local tool=$1 size=$2 format=$3
-    shift 3
+    local tool=$1 shape=$2 size=$3 format=$4
+    shift 4
     local stats=$out/time.txt t0 t1 rc=0
     t0=$(date +%s%N)
     /usr/bin/time -v -o "$stats" "$@" >"$out/stdout.txt" 2>"$out/stderr.txt" || rc=$?
@@ -50,87 +71,109 @@ measure() {
         tail -n 20 "$out/stdout.txt" "$out/stderr.txt" >&2
         exit 2
     fi
-    local rss
+    local rss ns=$((t1 - t0))
     rss=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$stats")
-    printf '%s\t%s\t%s\t%s\t%s\n' "$tool" "$size" "$format" "$((t1 - t0))" "$rss" >>"$results"
+    [ "$tool" = floor ] && ns=$(awk '{printf "%d", $1 * 1e9}' "$out/stdout.txt")
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$tool" "$shape" "$size" "$format" "$ns" "$rss" >>"$results"
 }
 
 cd "$out"
-for ((round = 1; round <= rounds; ++round)); do
-    echo "round $round of $rounds"
-    for size in "${sizes[@]}"; do
-        n=$(name_of "$size")
-        for format in -i -m -g; do
-            measure tevasm "$size" "$format" "$tevasm" "$format" "$n.asm" "$n.lst" "$n.rom"
-            measure as "$size" - as --32 -o "$n.o" "$n.s"
-        done
-        measure as-a "$size" - as --32 -a="$n.s.lst" -o "$n.o" "$n.s"
-    done
-    for format in -i -m -g; do
-        measure tevasm-wide 1000000 "$format" "$tevasm" "$format" bench_wide_1000k.asm wide.lst wide.rom
-    done
-    for size in 100000 1000000; do
-        n=bench_few_$((size / 1000))k
-        measure tevasm-few "$size" -i "$tevasm" -i "$n.asm" "$n.lst" "$n.rom"
+# The floor writes the bytes of tevasm's own outputs: one reference run per source and format.
+mkdir -p ref
+for run in "${runs_of[@]}"; do
+    shape=${run%:*} size=${run#*:} n=$(name_of "${run%:*}" "${run#*:}")
+    for format in "${formats[@]}"; do
+        "$tevasm" "$format" "$n.asm" "$n.lst" "$n.rom" >/dev/null 2>&1
+        dir=ref/$n$format
+        mkdir -p "$dir"
+        for suffix in lst rom obj eep; do [ -f "$n.$suffix" ] && mv "$n.$suffix" "$dir/"; done
     done
 done
 
-python3 - "$results" <<'EOF'
+floor_args() {  # name format: the floor's arguments
+    local n=$1 dir=ref/$1$2 suffix
+    sources_of "$n"
+    echo --
+    for suffix in lst rom obj eep; do [ -f "$dir/$n.$suffix" ] && echo "$dir/$n.$suffix" "floor.$suffix"; done
+    return 0
+}
+
+for ((round = 1; round <= rounds; ++round)); do
+    echo "round $round of $rounds"
+    for run in "${runs_of[@]}"; do
+        shape=${run%:*} size=${run#*:} n=$(name_of "${run%:*}" "${run#*:}")
+        for format in "${formats[@]}"; do
+            measure tevasm "$shape" "$size" "$format" "$tevasm" "$format" "$n.asm" "$n.lst" "$n.rom"
+            measure as "$shape" "$size" - as --32 -o "$n.o" "$n.s"
+            # shellcheck disable=SC2046
+            measure floor "$shape" "$size" "$format" ./floor $(floor_args "$n" "$format")
+        done
+        [ "$shape" = normal ] && measure as-a "$shape" "$size" - as --32 -a="$n.s.lst" -o "$n.o" "$n.s"
+    done
+done
+
+python3 - "$results" <<'PYEOF'
 import collections, statistics, sys
 
 runs = collections.defaultdict(list)
 rss = collections.defaultdict(list)
 for line in open(sys.argv[1]):
-    tool, size, fmt, ns, kb = line.split("\t")
-    key = (tool, int(size), fmt)
+    tool, shape, size, fmt, ns, kb = line.split("\t")
+    key = (tool, shape, int(size), fmt)
     runs[key].append(int(ns) / 1e9)
     rss[key].append(int(kb))
 
 formats = ["-i", "-m", "-g"]
+shapes = ["normal", "dense", "wide", "few"]
 med = lambda key: statistics.median(runs[key])
 peak = lambda key: max(rss[key]) / 1024
 
 print()
-print(f"{'tool':12} {'lines':>8} {'format':>6} {'median s':>9} {'lines/s':>11} {'peak RSS MiB (each run)'}")
-for key in sorted(runs, key=lambda k: (k[1], k[0], k[2])):
+print(f"{'tool':7} {'shape':7} {'lines':>8} {'format':>6} {'median s':>9} {'lines/s':>11} {'peak RSS MiB (each run)'}")
+order = {s: i for i, s in enumerate(shapes)}
+for key in sorted(runs, key=lambda k: (order[k[1]], k[2], k[0], k[3])):
     t = med(key)
-    mib = " ".join(f"{kb / 1024:.1f}" for kb in rss[key])
-    print(f"{key[0]:12} {key[1]:8d} {key[2]:>6} {t:9.4f} {key[1] / t:11.0f} {mib}")
+    mib = " ".join(f"{kb / 1024:.1f}" for kb in rss[key]) if key[0] != "floor" else ""
+    print(f"{key[0]:7} {key[1]:7} {key[2]:8d} {key[3]:>6} {t:9.4f} {key[2] / t:11.0f} {mib}")
 
-sizes = sorted({k[1] for k in runs if k[0] == "tevasm"})
 print()
-print("median ratio tevasm/(as --32 -o) per size for -i -m -g, and tevasm/(as --32 -a):")
-for size in sizes:
-    gas, gas_a = med(("as", size, "-")), med(("as-a", size, "-"))
-    plain = " ".join(f"{med(('tevasm', size, f)) / gas:.3f}" for f in formats)
-    listing = " ".join(f"{med(('tevasm', size, f)) / gas_a:.3f}" for f in formats)
-    print(f"  {size:8d} lines: {plain}   against as -a: {listing}")
+print("median ratios per shape and size for -i -m -g: tevasm/(as --32 -o), tevasm/floor")
+for shape in shapes:
+    for size in sorted({k[2] for k in runs if k[1] == shape}):
+        gas = med(("as", shape, size, "-"))
+        plain = " ".join(f"{med(('tevasm', shape, size, f)) / gas:.3f}" for f in formats)
+        floor = " ".join(f"{med(('tevasm', shape, size, f)) / med(('floor', shape, size, f)):.2f}" for f in formats)
+        extra = ""
+        if ("as-a", shape, size, "-") in runs:
+            gas_a = med(("as-a", shape, size, "-"))
+            extra = "   against as -a: " + " ".join(f"{med(('tevasm', shape, size, f)) / gas_a:.3f}" for f in formats)
+        print(f"  {shape:6} {size:8d} lines: {plain}   against the floor: {floor}{extra}")
 
 big, mid = 1000000, 100000
+checks = []
+for shape in shapes:
+    gas = med(("as", shape, big, "-"))
+    for f in formats:
+        t = med(("tevasm", shape, big, f))
+        checks.append((f"{shape} {f}: tevasm/as at 1M lines {t / gas:.3f} <= 0.25", t / gas <= 0.25))
+        floor = med(("floor", shape, big, f))
+        checks.append((f"{shape} {f}: tevasm/floor at 1M lines {t / floor:.2f} <= 2.5", t / floor <= 2.5))
+for shape in ("normal", "dense"):
+    for f in formats:
+        scale = med(("tevasm", shape, big, f)) / med(("tevasm", shape, mid, f))
+        checks.append((f"{shape} {f}: time(1M)/time(100K) {scale:.2f} <= 10.5", scale <= 10.5))
+top = max(peak(("tevasm", s, big, f)) for s in shapes for f in formats)
+few_big, few_mid = peak(("tevasm", "few", big, "-i")), peak(("tevasm", "few", mid, "-i"))
+normal_mid = peak(("tevasm", "normal", mid, "-i"))
+checks += [
+    (f"peak RSS at 1M lines, every shape {top:.1f} MiB <= 32 MiB", top <= 32),
+    (f"few-symbols source at 1M lines {few_big:.1f} MiB <= 1.1 x the 100K-line benchmark's {normal_mid:.1f} MiB",
+     few_big <= 1.1 * normal_mid),
+]
+print()
 ok = True
-if big in sizes and mid in sizes:
-    gas = med(("as", big, "-"))
-    ratio = {f: med(("tevasm", big, f)) / gas for f in formats}
-    scale = {f: med(("tevasm", big, f)) / med(("tevasm", mid, f)) for f in formats}
-    top = max(peak(("tevasm", big, f)) for f in formats)
-    wide = max(peak(("tevasm-wide", big, f)) for f in formats)
-    few_big, few_mid = peak(("tevasm-few", big, "-i")), peak(("tevasm-few", mid, "-i"))
-    normal_mid = peak(("tevasm", mid, "-i"))
-    print()
-    print("time(1M)/time(100K) for tevasm -i -m -g: " + " ".join(f"{scale[f]:.2f}" for f in formats))
-    print(f"peak RSS at 1M lines: {top:.1f} MiB; the wide source {wide:.1f} MiB")
-    print(f"peak RSS of the few-symbols source: {few_mid:.1f} MiB at 100K lines, {few_big:.1f} MiB at 1M lines"
-          f" (the 100K-line benchmark: {normal_mid:.1f} MiB)")
-    print()
-    checks = [(f"ratio tevasm {f}/as at 1M lines {ratio[f]:.3f} <= 0.25", ratio[f] <= 0.25) for f in formats]
-    checks += [(f"time(1M)/time(100K) {f} {scale[f]:.2f} <= 10.5", scale[f] <= 10.5) for f in formats]
-    checks += [
-        (f"peak RSS at 1M lines {max(top, wide):.1f} MiB <= 32 MiB", max(top, wide) <= 32),
-        (f"few-symbols source at 1M lines {few_big:.1f} MiB <= 1.1 x the 100K-line benchmark's {normal_mid:.1f} MiB",
-         few_big <= 1.1 * normal_mid),
-    ]
-    for text, good in checks:
-        print(("PASS  " if good else "FAIL  ") + text)
-        ok = ok and good
+for text, good in checks:
+    print(("PASS  " if good else "FAIL  ") + text)
+    ok = ok and good
 sys.exit(0 if ok else 1)
-EOF
+PYEOF

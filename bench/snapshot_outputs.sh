@@ -79,6 +79,7 @@ mkdir -p "$bench" "$out/bench"
 python3 "$here/gen_sources.py" "$bench" 10000 100000 1000000 >/dev/null
 python3 "$here/gen_sources.py" --wide "$bench" 1000000 >/dev/null
 python3 "$here/gen_sources.py" --few "$bench" 1000000 >/dev/null
+python3 "$here/gen_sources.py" --dense "$bench" 100000 1000000 >/dev/null
 for source in "$bench"/bench_*.asm; do
     name=$(basename "${source%.asm}")
     for format in "${formats[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Training runs for a profile-guided build: an instrumented tevasm assembles every
-# example, every golden fixture and generated programs of 30K lines in each shape of
-# bench/gen_sources.py, in each image format, in a scratch directory. (The examples
-# and fixtures alone are too small to show which ways the code mostly takes.)
+# example, every golden fixture and the generated programs of scripts/gen_training.py
+# (30K lines each), in each image format, in a scratch directory. (The examples and
+# fixtures alone are too small to show which ways the code mostly takes; the
+# benchmark's own programs are left out, so that it measures a build not fitted to them.)
 #
 #   bash scripts/profile_train.sh TEVASM
 set -euo pipefail
@@ -14,9 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/generated"
-for shape in "" --wide --few; do
-    python3 "$root/bench/gen_sources.py" $shape "$work/generated" 30000 >/dev/null
-done
+python3 "$root/scripts/gen_training.py" "$work/generated" 30000
 
 runs=0
 for source in "$root"/examples/*.asm "$root"/tests/golden/*/*.asm "$work"/generated/*.asm; do
