@@ -59,8 +59,9 @@ void report_unwritten(asm_context& ctx, int channel) {
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
-// The name as one line: each control character shown as \xNN.
-std::string printable(const std::string& name) {
+}  // namespace
+
+std::string io_printable_name(const std::string& name) {
     std::string shown;
     for (unsigned char c : name) {
         if (!is_control(c)) {
@@ -74,8 +75,6 @@ std::string printable(const std::string& name) {
     return shown;
 }
 
-}  // namespace
-
 bool io_has_control_character(const std::string& name) {
     for (unsigned char c : name)
         if (is_control(c)) return true;
@@ -86,7 +85,7 @@ std::string io_check_names(FileSystem& fs, const std::string& source, const std:
                            const std::string& program, const std::string& object, const std::string& eeprom) {
     const std::string* outputs[] = {&listing, &program, &object, &eeprom};
     for (const std::string* name : {&source, &listing, &program, &object, &eeprom})
-        if (io_has_control_character(*name)) return "File name '" + printable(*name) + "' holds a control character";
+        if (io_has_control_character(*name)) return "File name '" + io_printable_name(*name) + "' holds a control character";
     // The same file under two names counts too: a run must never write over its own source.
     for (const std::string* output : outputs)
         if (fs.same_file(*output, source))

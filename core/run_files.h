@@ -14,6 +14,8 @@ namespace tev {
 // True when the name holds a byte below 0x20 or 0x7f: a newline would split the
 // file list, and any of them makes a name that cannot be shown on one line.
 bool io_has_control_character(const std::string& name);
+// The name as one line: each control character shown as \xNN.
+std::string io_printable_name(const std::string& name);
 
 // Refuses names that would make the run unsound, before anything is created: a
 // control character in a name, an output that is the source, two outputs that are

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "context.h"
@@ -18,6 +19,8 @@ struct run_request {
     int16_t output_format = FMT_INTEL;
     int16_t wrap_jumps = 0;
     std::vector<std::string> include_dirs;  // searched after the includer's directory
+    // Names defined before the first line, as by ".equ name = expression", in order.
+    std::vector<std::pair<std::string, std::string>> defines;
 };
 
 // An output name from the input name: everything after the first '.' of its

@@ -24,6 +24,15 @@ const std::string kUsage =
     "       -w Relative jumps are allowed to wrap for\n"
     "          program ROM up to 4k words in size\n";
 
+// What --help adds, and what a usage error of a call with long options shows too.
+const std::string kLongUsage =
+    "       --define NAME[=EXPR]   Define NAME before the first line, as by\n"
+    "                              .equ NAME = EXPR (EXPR is 1 when left out)\n"
+    "       --include-dir DIR      Look for include files in DIR after the\n"
+    "                              including file's directory\n"
+    "       Long options stand anywhere before <infile>; --define and\n"
+    "       --include-dir may be given more than once.\n";
+
 const std::string kCreatingP =
     "Creating   'p.eep'\n"
     "Creating   'p.hex'\n"
@@ -100,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadOptionCase {
     const char* name;
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
 };
 
 class BadOptionTest : public Driver, public ::testing::WithParamInterface<BadOptionCase> {};
@@ -131,6 +140,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptionCase{"after_a_name", {"p.asm", "-q", "p.lst", "p.hex"}, "ERROR: Unknown option '-q'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A call with long options that cannot run: one line (or the usage text), status 1,
+// and every file as it was, outputs of an earlier run included.
+class LongOptionErrorTest : public Driver, public ::testing::WithParamInterface<BadOptionCase> {};
+
+TEST_P(LongOptionErrorTest, NamesTheFaultAndTouchesNothing) {
+    const Files before{"p.asm", "p.lst", "p.hex", "p.obj", "p.d"};
+    for (const std::string& name : before) write(name, "earlier " + name + "\n");
+    const Outcome r = run(GetParam().args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kBanner + GetParam().message);
+    EXPECT_EQ(files(), before);
+    for (const std::string& name : before) EXPECT_EQ(read(name), "earlier " + name + "\n") << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, LongOptionErrorTest,
+    ::testing::Values(
+        BadOptionCase{"unknown_long_option", {"--define", "A", "--defines", "B", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Unknown option '--defines'\n"},
+        BadOptionCase{"unknown_with_a_value", {"-g", "--include-dir", "lib", "--frob=1", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Unknown option '--frob'\n"},
+        BadOptionCase{"missing_value", {"-g", "--include-dir"}, "ERROR: Option '--include-dir' needs a directory\n"},
+        BadOptionCase{"empty_value", {"--include-dir=", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Option '--include-dir' needs a directory, not ''\n"},
+        BadOptionCase{"control_character_in_value", {"--include-dir", "a\nb", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Option '--include-dir' needs a directory, not 'a\\x0ab'\n"},
+        BadOptionCase{"define_without_a_name", {"--define", "=3", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Option '--define' needs NAME or NAME=EXPR, not '=3'\n"},
+        BadOptionCase{"define_of_a_number", {"--define", "1A=3", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Option '--define' needs NAME or NAME=EXPR, not '1A=3'\n"},
+        BadOptionCase{"define_name_with_a_dash", {"--define=A-B", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Option '--define' needs NAME or NAME=EXPR, not 'A-B'\n"},
+        BadOptionCase{"define_with_empty_expression", {"--define", "A= ", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Option '--define' needs NAME or NAME=EXPR, not 'A= '\n"},
+        // The one-letter rules still hold for what is left; their message gets its newline.
+        BadOptionCase{"bad_letter_among_long_options", {"--define", "A", "-x", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Unknown option '-x'\n"},
+        BadOptionCase{"three_letter_options", {"-g", "--define", "A", "-w", "-m", "p.asm", "p.lst", "p.hex"},
+                      kUsage + kLongUsage},
+        BadOptionCase{"two_names", {"--define", "A", "p.asm", "p.lst"}, kUsage + kLongUsage},
+        // A value is the next argument whatever it looks like: here the names run short.
+        BadOptionCase{"value_swallows_a_name", {"--include-dir", "p.asm", "p.lst", "p.hex"}, kUsage + kLongUsage}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct InformationCase {
     const char* name;
     const char* arg;
@@ -151,7 +205,7 @@ TEST_P(InformationTest, AnswersOnStandardOutputAndSucceeds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Driver, InformationTest,
-    ::testing::Values(InformationCase{"help", "--help", kUsage},
+    ::testing::Values(InformationCase{"help", "--help", kUsage + kLongUsage},
                       InformationCase{"version", "--version", kBanner.substr(0, kBanner.find('\n') + 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 

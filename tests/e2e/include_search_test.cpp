@@ -1,5 +1,6 @@
-// Where tevasm finds an include file: as written, beside the including file, then
-// each directory of TEVASM_INCLUDE; diagnostics keep the name as written.
+// Where tevasm finds an include file: as written, beside the including file, in each
+// --include-dir, then in each directory of TEVASM_INCLUDE; diagnostics keep the name
+// as written.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -89,6 +90,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"proj/defs.inc", ".equ VALUE = 2\n"},
                     {"lib/defs.inc", ".equ VALUE = 5\n"}},
                    "lib", kRunProj, 0, "000000:e002\n", "", "proj/main.asm\0proj/defs.inc\0\0"s},
+        // --include-dir comes after the includer's directory and before TEVASM_INCLUDE, in order.
+        SearchCase{"include_dirs_in_order_before_the_search_path",
+                   {{"proj/main.asm", ".include \"defs.inc\"\n\tldi r16, VALUE\n"},
+                    {"lib1/defs.inc", ".equ VALUE = 8\n"},
+                    {"lib2/defs.inc", ".equ VALUE = 9\n"},
+                    {"lib3/defs.inc", ".equ VALUE = 7\n"}},
+                   "lib3",
+                   {"--include-dir", "none", "-g", "--include-dir=lib2", "--include-dir", "lib1", "proj/main.asm",
+                    "p.lst", "p.hex"},
+                   0, "000000:e009\n", "", "proj/main.asm\0lib2/defs.inc\0\0"s},
+        SearchCase{"includer_before_include_dir",
+                   {{"proj/main.asm", ".include \"defs.inc\"\n\tldi r16, VALUE\n"},
+                    {"proj/defs.inc", ".equ VALUE = 2\n"},
+                    {"lib/defs.inc", ".equ VALUE = 5\n"}},
+                   nullptr, {"--include-dir", "lib", "-g", "proj/main.asm", "p.lst", "p.hex"}, 0, "000000:e002\n", "",
+                   "proj/main.asm\0proj/defs.inc\0\0"s},
         // Found by a search, the file is still named as written in its diagnostics.
         SearchCase{"diagnostics_name_it_as_written",
                    {{"proj/main.asm", ".include \"defs.inc\"\n\tnop\n"}, {"lib/defs.inc", "\n\tinc r32\n"}},

@@ -1,0 +1,188 @@
+// The command line of tevasm: options and the three names into one run request.
+#include "command_line.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "run_files.h"
+
+namespace tevcli {
+
+namespace {
+
+const char* const kUsage[] = {
+    "usage: tevasm [-m | -i | -g] [-w] <infile> <lisfile> <romfile>\n",
+    "       -m Output Motorola S-record format\n",
+    "       -i Output Intel HEX format (default)\n",
+    "       -g Output Generic format\n",
+    "       -w Relative jumps are allowed to wrap for\n",
+    "          program ROM up to 4k words in size\n",
+};
+
+// What --help adds; a usage error of a call with long options shows it too.
+const char* const kLongUsage[] = {
+    "       --define NAME[=EXPR]   Define NAME before the first line, as by\n",
+    "                              .equ NAME = EXPR (EXPR is 1 when left out)\n",
+    "       --include-dir DIR      Look for include files in DIR after the\n",
+    "                              including file's directory\n",
+    "       Long options stand anywhere before <infile>; --define and\n",
+    "       --include-dir may be given more than once.\n",
+};
+
+using tev::run_request;
+
+bool is_name(const std::string& s) {
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (unsigned char c : s)
+        if (!std::isalnum(c) && c != '_') return false;
+    return true;
+}
+
+// What a long option does with its value; false when the value is refused.
+bool add_define(const std::string& value, run_request& r) {
+    const size_t equals = value.find('=');
+    const std::string name = value.substr(0, equals);
+    const std::string expression = equals == std::string::npos ? "1" : value.substr(equals + 1);
+    if (!is_name(name) || expression.find_first_not_of(" ") == std::string::npos) return false;
+    r.defines.emplace_back(name, expression);
+    return true;
+}
+
+bool add_include_dir(const std::string& value, run_request& r) {
+    r.include_dirs.push_back(value);
+    return true;
+}
+
+struct long_option {
+    const char* name;
+    const char* wants;  // what the value must be, for the messages
+    bool (*apply)(const std::string& value, run_request& request);
+};
+
+constexpr long_option kLongOptions[] = {
+    {"--define", "NAME or NAME=EXPR", add_define},
+    {"--include-dir", "a directory", add_include_dir},
+};
+
+const long_option* find_long_option(const std::string& name) {
+    for (const long_option& o : kLongOptions)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+bool is_long_option(const char* arg) { return arg[0] == '-' && arg[1] == '-' && arg[2] != '\0'; }
+
+// Applies argument `arg` when it is a one-letter option: 1 when it was one, 0 when
+// not, -1 when bad (reported; with a newline only in the long-option form).
+int take_option(const char* arg, run_request& request, bool long_form) {
+    if (arg[0] != '-') return 0;
+    char letter = std::strlen(arg) == 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1]))) : 0;
+    switch (letter) {
+    case 'G': request.output_format = tev::FMT_GENERIC; return 1;
+    case 'I': request.output_format = tev::FMT_INTEL; return 1;
+    case 'M': request.output_format = tev::FMT_MOTOROLA; return 1;
+    case 'W': request.wrap_jumps = 1; return 1;
+    default:
+        std::fprintf(stderr, long_form ? "ERROR: Unknown option '%s'\n" : "ERROR: Unknown option '%s'", arg);
+        return -1;
+    }
+}
+
+// The one-letter options in the first two places, then the three names.
+int take_options_and_names(const std::vector<const char*>& args, run_request& request, bool long_form) {
+    const size_t count = args.size();
+    if (count < 4 || count > 6) {
+        print_usage(stderr, long_form);
+        return 1;
+    }
+    size_t first = 1;
+    for (size_t i = 1; i <= 2; ++i) {
+        int taken = take_option(args[i], request, long_form);
+        if (taken < 0) return 1;
+        first += static_cast<size_t>(taken);
+    }
+    if (count - first < 3) {
+        print_usage(stderr, long_form);
+        return 1;
+    }
+    request.input = args[first];
+    request.listing = args[first + 1];
+    request.program = args[first + 2];
+    return -1;
+}
+
+// One long option as written: where it stood and the value it came with.
+struct long_use {
+    const long_option* option;  // null: unknown
+    std::string written;        // the option as written, without "=value"
+    std::string value;
+    bool has_value;
+};
+
+}  // namespace
+
+void print_usage(std::FILE* out, bool long_options) {
+    for (const char* line : kUsage) std::fputs(line, out);
+    if (!long_options) return;
+    for (const char* line : kLongUsage) std::fputs(line, out);
+}
+
+int read_command_line(int argc, char** argv, run_request& request) {
+    // Long options are taken from the arguments before the first name, each with its
+    // value ("--deps FILE" or "--deps=FILE"); one-letter options among them stay.
+    std::vector<long_use> uses;
+    std::vector<const char*> rest{argv[0]};
+    bool any_known = false;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!is_long_option(arg)) {
+            if (arg[0] != '-') break;
+            rest.push_back(arg);
+            continue;
+        }
+        const char* equals = std::strchr(arg, '=');
+        long_use use;
+        use.written = equals ? std::string(arg, equals) : std::string(arg);
+        use.option = find_long_option(use.written);
+        use.has_value = equals != nullptr;
+        if (equals) use.value = equals + 1;
+        if (use.option) {
+            any_known = true;
+            if (!equals && i + 1 < argc) {
+                use.value = argv[++i];
+                use.has_value = true;
+            }
+        }
+        uses.push_back(use);
+    }
+    // Without a long option the call means what it always meant, to the letter.
+    if (!any_known) return take_options_and_names(std::vector<const char*>(argv, argv + argc), request, false);
+    for (; i < argc; ++i) rest.push_back(argv[i]);
+
+    run_request options;
+    for (const long_use& use : uses) {
+        if (!use.option) {
+            std::fprintf(stderr, "ERROR: Unknown option '%s'\n", use.written.c_str());
+            return 1;
+        }
+        if (!use.has_value) {
+            std::fprintf(stderr, "ERROR: Option '%s' needs %s\n", use.written.c_str(), use.option->wants);
+            return 1;
+        }
+        if (use.value.empty() || tev::io_has_control_character(use.value) || !use.option->apply(use.value, options)) {
+            std::fprintf(stderr, "ERROR: Option '%s' needs %s, not '%s'\n", use.written.c_str(), use.option->wants,
+                         tev::io_printable_name(use.value).c_str());
+            return 1;
+        }
+    }
+    const int status = take_options_and_names(rest, request, true);
+    if (status >= 0) return status;
+    request.defines = std::move(options.defines);
+    request.include_dirs = std::move(options.include_dirs);
+    return -1;
+}
+
+}  // namespace tevcli
