@@ -12,6 +12,8 @@
 
 namespace tev {
 
+class run_observer;
+
 // Channel numbers.
 enum : int {
     CH_SOURCE = 0,
@@ -163,6 +165,9 @@ struct asm_context {
     long long listing_time = -1;
 
     symbol_table symbols;
+
+    // The host's watcher of the run (run_observer.h), or none.
+    run_observer* observer = nullptr;
 };
 
 }  // namespace tev

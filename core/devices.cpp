@@ -105,11 +105,11 @@ bool device_lacks(const asm_context& ctx, char group) {
 }
 
 void warn_not_supported(asm_context& ctx, const char* printed) {
-    char line[LINE_SIZE + 128];
-    std::snprintf(line, sizeof line, "%s(%ld) : warning : '%s' not supported on this device\n",
-                  io_current_file(ctx), static_cast<long>(ctx.line_number), printed);
-    io_print(ctx, line, CH_MESSAGES);
-    io_print(ctx, line, CH_LIST);
+    char text[64];
+    std::snprintf(text, sizeof text, "'%s' not supported on this device", printed);
+    diagnostic d = diag_here(ctx, severity::warning, MSG_OWN_TEXT);
+    d.text = text;
+    diag_raise(ctx, d, diag_route::messages_list);
     ++ctx.warning_count;
 }
 

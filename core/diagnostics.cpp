@@ -1,10 +1,12 @@
-// Diagnostics: formatting a message line and the pass rules of reporting.
+// Diagnostics: the record of one message, where it is printed, and the pass rules of reporting.
 #include "diagnostics.h"
 
 #include <cstdio>
+#include <string>
 
 #include "host_io.h"
 #include "messages.h"
+#include "run_observer.h"
 
 namespace tev {
 
@@ -20,32 +22,61 @@ void err_print(asm_context& ctx, const char* prefix, int number) {
     io_print(ctx, buffer, CH_LIST);
 }
 
-void print_position(asm_context& ctx) {
-    io_printf(ctx, CH_CONSOLE, "%s(%ld) : ", io_current_file(ctx), static_cast<long>(ctx.line_number));
+diagnostic diag_here(asm_context& ctx, severity level, int number) {
+    diagnostic d;
+    d.file = io_current_file(ctx);
+    d.path = io_current_path(ctx);
+    d.line = ctx.line_number;
+    d.level = level;
+    d.number = number;
+    d.text = message_text(number);
+    return d;
+}
+
+void diag_raise(asm_context& ctx, const diagnostic& d, diag_route route) {
+    std::string position;
+    if (!d.file.empty()) {
+        char number[24];
+        std::snprintf(number, sizeof number, "(%ld) : ", static_cast<long>(d.line));
+        position.append(d.file).append(number);
+    } else {
+        position = "\n";
+    }
+    std::string body = d.level == severity::error ? "error : " : "warning : ";
+    body.append(d.text).append("\n");
+    if (route == diag_route::split) {
+        io_print(ctx, position.c_str(), CH_CONSOLE);
+        io_print(ctx, body.c_str(), CH_MESSAGES);
+        io_print(ctx, body.c_str(), CH_LIST);
+    } else {
+        const std::string line = position + body;
+        io_print(ctx, line.c_str(), route == diag_route::console ? CH_CONSOLE : CH_MESSAGES);
+        if (route == diag_route::messages_list) io_print(ctx, line.c_str(), CH_LIST);
+    }
+    if (ctx.observer) ctx.observer->diagnostic_raised(d);
 }
 
 int asm_report_error(asm_context& ctx, int32_t& counter, int pass, int number) {
-    if (number == ST_FILE_ACCESS) {
-        print_position(ctx);
-        err_print(ctx, "error : ", number);
-    } else if (pass == 1 && number == 20) {
-        print_position(ctx);
-        err_print(ctx, "error : ", number);
-        ++ctx.pass1_error_count;
-    } else if (pass == 2 && number != 20) {
-        print_position(ctx);
-        err_print(ctx, "error : ", number);
-        ++counter;
-    }
+    const bool printed = number == ST_FILE_ACCESS || (pass == 1 && number == 20) || (pass == 2 && number != 20);
+    if (!printed) return number;
+    diag_raise(ctx, diag_here(ctx, severity::error, number), diag_route::split);
+    if (number == ST_FILE_ACCESS) return number;
+    if (pass == 1) ++ctx.pass1_error_count;
+    else ++counter;
     return number;
 }
 
 int asm_report_warning(asm_context& ctx, int32_t& counter, int pass, int number) {
     if (pass != 1) return number;
-    print_position(ctx);
-    err_print(ctx, "warning : ", number);
+    diag_raise(ctx, diag_here(ctx, severity::warning, number), diag_route::split);
     ++counter;
     return number;
+}
+
+void asm_report_duplicate_label(asm_context& ctx) {
+    diagnostic d = diag_here(ctx, severity::error, ST_DUPLICATE);
+    d.text = "Duplicate label";
+    diag_raise(ctx, d, diag_route::console);
 }
 
 }  // namespace tev

@@ -9,6 +9,7 @@
 #include "instructions.h"
 #include "object_file.h"
 #include "reader.h"
+#include "run_observer.h"
 #include "statements.h"
 
 namespace tev {
@@ -178,6 +179,7 @@ Outcome dir_def(asm_context& ctx, statement& st) {
     if (n < -0x8000) n = -0x8000;
     reg->info = static_cast<int16_t>(n);
     if (n < 0 || n > 31) return report(ctx, 47);
+    observe_definition(ctx, *reg);
     return next_line();
 }
 
@@ -208,7 +210,9 @@ Outcome dir_set(asm_context& ctx, statement& st) {
     } else if (s->info == SV_LABEL) {
         report(ctx, ST_DUPLICATE);
     }
-    return assign(ctx, st, *s);
+    const Outcome o = assign(ctx, st, *s);
+    observe_definition(ctx, *s);
+    return o;
 }
 
 Outcome dir_equ(asm_context& ctx, statement& st) {
@@ -216,7 +220,9 @@ Outcome dir_equ(asm_context& ctx, statement& st) {
     if (tok.kind != TK_IDENT) return report(ctx, 12);
     if (symbol* s = ctx.symbols.sym_insert_new(tok.text, SYM_VARIABLE, SV_EQU, 1, tok.hash)) {
         s->value = 0;
-        return assign(ctx, st, *s);
+        const Outcome o = assign(ctx, st, *s);
+        observe_definition(ctx, *s);
+        return o;
     }
     symbol* s = ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE, tok.hash);
     if (!s) return report(ctx, ST_DUPLICATE);  // no room for the entry

@@ -10,6 +10,7 @@
 #include "diagnostics.h"
 #include "image_writers.h"
 #include "run_files.h"
+#include "run_observer.h"
 
 namespace tev {
 
@@ -140,6 +141,7 @@ char* put_listing_line(asm_context& ctx, char* o) {
 }  // namespace
 
 void io_list_address(asm_context& ctx, uint32_t address, const char* gap) {
+    observe_listed(ctx, address, nullptr, 0, 0);
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
     ListLine line(*s);
@@ -151,6 +153,10 @@ void io_list_address(asm_context& ctx, uint32_t address, const char* gap) {
 }
 
 void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint16_t* second) {
+    if (ctx.observer) {
+        const uint32_t words[2] = {word, second ? *second : 0u};
+        notify_listed(ctx, address, words, second ? 2 : 1, 4);
+    }
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
     ListLine line(*s);
@@ -169,6 +175,7 @@ void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint
 }
 
 void io_list_data(asm_context& ctx, uint32_t address, std::initializer_list<uint32_t> values, int digits) {
+    observe_listed(ctx, address, values.begin(), static_cast<int>(values.size()), digits);
     Stream* s = ctx.io_channel[CH_LIST];
     if (!s) return;
     const int width = std::min(digits, 8);
@@ -229,6 +236,8 @@ bool io_open_macro_file(asm_context& ctx) {
 bool io_include_full(asm_context& ctx) { return ctx.include_depth >= INCLUDE_LIMIT - 1; }
 
 const char* io_current_file(asm_context& ctx) { return ctx.include_stack[ctx.include_depth].name.c_str(); }
+
+const char* io_current_path(asm_context& ctx) { return ctx.include_stack[ctx.include_depth].path.c_str(); }
 
 static bool same_name_ignoring_case(const std::string& a, const char* b) {
     size_t n = std::strlen(b);
@@ -336,6 +345,10 @@ int io_push_include(asm_context& ctx, int32_t includer_line, const char* name, i
         return ST_TOO_MANY_FILES;
     }
     entry.file_index = static_cast<int16_t>(index);
+    if (ctx.observer) {
+        const include_entry& from = ctx.include_stack[ctx.include_depth - 1];
+        ctx.observer->file_included({entry.name, entry.path, from.name, from.path, includer_line, pass});
+    }
     // Lines of an include met during an expansion still come in through the
     // include file; the expansion resumes when the file ends.
     ctx.io_channel[CH_SOURCE] = entry.stream;

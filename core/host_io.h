@@ -107,6 +107,8 @@ int io_push_include(asm_context& ctx, int32_t includer_line, const char* name, i
 int32_t io_pop_include(asm_context& ctx);
 bool io_include_full(asm_context& ctx);
 const char* io_current_file(asm_context& ctx);
+// Where the current file was opened: the name a search found it by.
+const char* io_current_path(asm_context& ctx);
 
 void io_enter_macro_input(asm_context& ctx);
 void io_leave_macro_input(asm_context& ctx);

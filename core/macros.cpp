@@ -6,6 +6,7 @@
 #include "host_io.h"
 #include "instructions.h"
 #include "reader.h"
+#include "run_observer.h"
 #include "statements.h"
 
 namespace tev {
@@ -77,6 +78,7 @@ Outcome macro_define(asm_context& ctx, statement& st) {
         ctx.macro_name = name.text;
     }
 
+    const int32_t first_line = ctx.line_number;
     int32_t words = 0;
     for (;;) {
         int status = read_line(ctx, ctx.line_number, ctx.listing_on, pass, ctx.in_macro);
@@ -93,9 +95,9 @@ Outcome macro_define(asm_context& ctx, statement& st) {
                 std::string local = ctx.macro_name + "." + stmt.text;
                 if (symbol* l = ctx.symbols.sym_insert_new(local.c_str(), SYM_VARIABLE, SV_LABEL, 1)) {
                     l->value = words;
+                    observe_definition(ctx, *l);
                 } else {
-                    io_printf(ctx, CH_CONSOLE, "%s(%ld) : error : Duplicate label\n", io_current_file(ctx),
-                              static_cast<long>(ctx.line_number));
+                    asm_report_duplicate_label(ctx);
                     ++ctx.pass1_error_count;
                 }
                 scan_token(ctx, stmt);
@@ -111,7 +113,10 @@ Outcome macro_define(asm_context& ctx, statement& st) {
             return fatal(59);
         if (is_body_end(ctx, stmt)) break;
     }
-    if (pass == 1) macro->value = words;
+    if (pass == 1) {
+        macro->value = words;
+        observe_definition(ctx, *macro, first_line, ctx.line_number);
+    }
     return next_line();
 }
 

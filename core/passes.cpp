@@ -12,6 +12,7 @@
 #include "instructions.h"
 #include "object_file.h"
 #include "reader.h"
+#include "run_observer.h"
 
 namespace tev {
 
@@ -44,9 +45,9 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
     symbol* label = ctx.symbols.sym_insert_new(st.stmt_token.text, SYM_VARIABLE, SV_LABEL, 1, st.stmt_token.hash);
     if (label) {
         label->value = location;
+        observe_definition(ctx, *label);
     } else if (pass == 1) {
-        io_printf(ctx, CH_CONSOLE, "%s(%ld) : error : Duplicate label\n", io_current_file(ctx),
-                  static_cast<long>(ctx.line_number));
+        asm_report_duplicate_label(ctx);
         ++ctx.duplicate_label_count;
         return ST_DUPLICATE;
     } else {
@@ -86,13 +87,15 @@ static bool size_plain_line(asm_context& ctx, statement& st) {
         mnemonic = ctx.symbols.sym_lookup(line.name->text, SYM_MNEMONIC, line.name->hash);
         if (!mnemonic) return false;
     }
+    symbol* label = nullptr;
     if (line.label) {
-        symbol* label = ctx.symbols.sym_insert_new(line.label->text, SYM_VARIABLE, SV_LABEL, 1, line.label->hash);
+        label = ctx.symbols.sym_insert_new(line.label->text, SYM_VARIABLE, SV_LABEL, 1, line.label->hash);
         if (!label) return false;
         label->value = ctx.counter();
     }
     if (mnemonic) advance(ctx.counter(), mnemonic->row->words);
     take_plain_line(ctx, line);
+    if (label) observe_definition(ctx, *label);
     return true;
 }
 
@@ -226,8 +229,10 @@ static void print_usage_summary(asm_context& ctx) {
                       number(device_flash_words(ctx)));
     }
     if (ctx.eseg_counter > 0 && !device_has_eeprom(ctx)) {
-        io_print(ctx, "\nwarning : This device does not have EEPROM\n", CH_MESSAGES);
-        io_print(ctx, "\nwarning : This device does not have EEPROM\n", CH_LIST);
+        diagnostic d;
+        d.level = severity::warning;
+        d.text = "This device does not have EEPROM";
+        diag_raise(ctx, d, diag_route::messages_list);
     }
 }
 

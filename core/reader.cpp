@@ -58,8 +58,9 @@ static_assert(!needs_care(0x2020202020202020ull) && needs_care(0x202020202020092
               needs_care(0x3B20202020202020ull) && !needs_care(0x8182838485868788ull));
 
 void warn_truncated(asm_context& ctx, int32_t line_counter) {
-    io_printf(ctx, CH_CONSOLE, "%s(%ld) : ", io_current_file(ctx), static_cast<long>(line_counter));
-    err_print(ctx, "warning : ", 55);
+    diagnostic d = diag_here(ctx, severity::warning, 55);
+    d.line = line_counter;
+    diag_raise(ctx, d, diag_route::split);
     ++ctx.warning_count;
 }
 

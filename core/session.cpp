@@ -132,19 +132,11 @@ int io_init_tables(asm_context& ctx, const char** failure) {
 }
 
 void io_report_fatal(asm_context& ctx, int status, bool to_listing) {
-    char text[LINE_SIZE + 512];
-    const long line = static_cast<long>(ctx.line_number);
-    if (status == ST_MACRO_PARAM) {
-        // Its text needs the macro's name, so it has no row in the message table.
-        std::snprintf(text, sizeof text, "%s(%ld) : error : Too many parameters in macro '%s'\n",
-                      io_current_file(ctx), line, ctx.macro_name.c_str());
-    } else {
-        char prefix[LINE_SIZE + 64];
-        std::snprintf(prefix, sizeof prefix, "%s(%ld) : error : ", io_current_file(ctx), line);
-        err_format(text, sizeof text, prefix, status);
-    }
-    io_print(ctx, text, CH_MESSAGES);
-    if (to_listing) io_print(ctx, text, CH_LIST);
+    diagnostic d = diag_here(ctx, severity::error, status);
+    // Its text needs the macro's name, so it has no row in the message table.
+    const std::string too_many = "Too many parameters in macro '" + ctx.macro_name + "'";
+    if (status == ST_MACRO_PARAM) d.text = too_many;
+    diag_raise(ctx, d, to_listing ? diag_route::messages_list : diag_route::messages);
 }
 
 void io_print_result(asm_context& ctx, int32_t errors) {
