@@ -1,12 +1,7 @@
 // The application object: start-up, the program-wide commands, help and the close check.
 #include "app.h"
 
-#include <algorithm>
-
-#include <QFileInfo>
-#include <QFontDatabase>
 #include <QPrinter>
-#include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -26,10 +21,7 @@ static void init_resources() {
 
 namespace wtev {
 
-int16_t insert_mode = 1;
-TTevStatBar* status_bar = nullptr;
-
-wtevasmApp::wtevasmApp() : doc_manager_(std::make_unique<TTevDocManager>(*this)) {
+wtevasmApp::wtevasmApp() : doc_manager_(std::make_unique<TTevDocManager>(doc_templates())) {
     init_resources();
     insert_mode = 1;
 }
@@ -39,12 +31,12 @@ wtevasmApp::~wtevasmApp() {
     delete printer;
     // Views tell the document manager when they go, so the frame goes first.
     delete frame_;
-    status_bar = nullptr;
 }
 
 void wtevasmApp::InitMainWindow() {
-    auto* client = new wtevasmMDIClient(*this);
+    auto* client = new wtevasmMDIClient(*doc_manager_, printer, printing);
     frame_ = new wtevFrame(*this, client);
+    doc_manager_->set_dialog_parent(frame_);
     frame_->show_placed();
     frame_->SetupWindow();
     frame_->update_actions();
@@ -54,44 +46,6 @@ bool wtevasmApp::CanClose() {
     const bool answer = frame_->CanClose();
     if (answer && help_flag && help_) help_->close();
     return answer;
-}
-
-namespace {
-
-// The n-th window steps down and right from the top left as an MDI frame cascades them,
-// starting over where the next step would leave the client, so no new window lands off it.
-void cascade_into(QWidget& child, QSize area, int n) {
-    const int step = std::max(8, child.style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    const int room_x = (area.width() - child.width()) / step;
-    const int room_y = (area.height() - child.height()) / step;
-    const int steps = std::max(0, std::min(room_x, room_y)) + 1;
-    const int k = n % steps;
-    child.move(k * step, k * step);
-}
-
-}  // namespace
-
-void wtevasmApp::view_created(TView& view) {
-    wtevasmMDIClient* client = frame_ ? frame_->client() : nullptr;
-    if (!client) return;
-    // Every view, editor or list, shows the fixed-pitch font.
-    view.window()->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    auto* child = new wtevasmMDIChild(view);
-    client->addSubWindow(child);
-    // A new window takes most of the client, as an MDI frame gives it by default.
-    const QSize area = client->viewport()->size();
-    if (area.width() > 200 && area.height() > 150) child->resize(area * 3 / 4);
-    child->show();
-    cascade_into(*child, area, int(client->subWindowList().size()) - 1);
-    client->setActiveSubWindow(child);
-    view.window()->setFocus();
-    if (auto* editor = dynamic_cast<wtevasmEditView*>(&view)) {
-        auto refresh = [this] { frame_->schedule_update(); };
-        connect(editor, &QPlainTextEdit::selectionChanged, frame_, refresh);
-        connect(editor, &QPlainTextEdit::undoAvailable, frame_, refresh);
-        connect(editor, &QPlainTextEdit::textChanged, frame_, refresh);
-    }
-    frame_->schedule_update();
 }
 
 void wtevasmApp::open_files(const QStringList& paths) {

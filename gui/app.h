@@ -7,20 +7,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "documents.h"
+#include <QTextBrowser>
+
+#include "doc_templates.h"
 
 class QPrinter;
-#include <QTextBrowser>
 
 namespace wtev {
 
-class TTevStatBar;
 class wtevFrame;
-
-// Insert (1) or overtype (0) typing, for every editor view.
-extern int16_t insert_mode;
-// The frame's status bar once it exists; views write their position into it.
-extern TTevStatBar* status_bar;
 
 class wtevasmApp : public QObject, public command_target {
     Q_OBJECT
@@ -38,8 +33,6 @@ public:
 
     wtevFrame* main_window() const { return frame_; }
     TTevDocManager& doc_manager() { return *doc_manager_; }
-    // Puts a new view into its own MDI child.
-    void view_created(TView& view);
 
     // Print support: the printer once first needed, and the count of printouts running.
     QPrinter* printer = nullptr;

@@ -3,9 +3,7 @@
 
 #include <QFile>
 
-#include "app.h"
 #include "list_doc_view.h"
-#include "main_window.h"
 #include "mdi.h"
 #include "message_box.h"
 #include "profile.h"
@@ -31,19 +29,19 @@ private:
     TFileDocument& doc_;
 };
 
-FrameAssembleHost::FrameAssembleHost(wtevasmApp& app, wtevasmMDIChild& child) : app_(app), child_(child) {}
+FrameAssembleHost::FrameAssembleHost(TTevDocManager& docs, wtevasmMDIChild& child) : docs_(docs), child_(child) {}
 
 FrameAssembleHost::~FrameAssembleHost() = default;
 
 AssembleDocument* FrameAssembleHost::current_document() {
-    TFileDocument* doc = app_.doc_manager().current_document();
+    TFileDocument* doc = docs_.current_document();
     if (!doc) return nullptr;
     current_ = std::make_unique<document>(*doc);
     return current_.get();
 }
 
 void FrameAssembleHost::save_as(AssembleDocument& doc) {
-    app_.doc_manager().save_as(static_cast<document&>(doc).doc());
+    docs_.save_as(static_cast<document&>(doc).doc());
 }
 
 std::string FrameAssembleHost::setting(const char* key, const char* fallback) {
@@ -54,12 +52,12 @@ void FrameAssembleHost::message_box(const std::string& text, const std::string& 
     const QMessageBox::Icon shown = icon == Icon::Warning    ? QMessageBox::Warning
                                     : icon == Icon::Question ? QMessageBox::Question
                                                              : QMessageBox::Critical;
-    show_message(app_.main_window(), QString::fromStdString(text), QString::fromStdString(caption), shown,
+    show_message(docs_.dialog_parent(), QString::fromStdString(text), QString::fromStdString(caption), shown,
                  QMessageBox::Ok);
 }
 
 AssembleHost::Answer FrameAssembleHost::ask(const std::string& text, const std::string& caption) {
-    switch (show_message(app_.main_window(), QString::fromStdString(text), QString::fromStdString(caption),
+    switch (show_message(docs_.dialog_parent(), QString::fromStdString(text), QString::fromStdString(caption),
                          QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -71,7 +69,8 @@ AssembleHost::Answer FrameAssembleHost::ask(const std::string& text, const std::
 }
 
 void FrameAssembleHost::show_messages(const std::string& text) {
-    wtevasmMDIClient* client = app_.main_window()->client();
+    auto* client = qobject_cast<wtevasmMDIClient*>(child_.mdiArea());
+    if (!client) return;
     ListWindowView* messages = nullptr;
     // The other windows, starting with the one after this child.
     std::vector<wtevasmMDIChild*> children = client->children();
@@ -88,9 +87,9 @@ void FrameAssembleHost::show_messages(const std::string& text) {
         break;
     }
     if (!messages) {
-        TDocTemplate* tmpl = app_.doc_manager().match_template(QStringLiteral("WUASMXXX.LST"));
+        TDocTemplate* tmpl = docs_.match_template(QStringLiteral("WUASMXXX.LST"));
         if (!tmpl) return;
-        TFileDocument* doc = app_.doc_manager().create_doc(*tmpl, QString(), false);
+        TFileDocument* doc = docs_.create_doc(*tmpl, QString(), false);
         doc->set_path(QStringLiteral("wtevasm.msg"));
         doc->set_title(QLatin1String(kMessageTitle));
         messages = dynamic_cast<ListWindowView*>(doc->view());

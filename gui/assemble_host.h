@@ -9,13 +9,13 @@
 namespace wtev {
 
 class TFileDocument;
-class wtevasmApp;
+class TTevDocManager;
 class wtevasmMDIChild;
 
 class FrameAssembleHost : public AssembleHost {
 public:
     // child is the window the command came from; the message window is looked for among the others.
-    FrameAssembleHost(wtevasmApp& app, wtevasmMDIChild& child);
+    FrameAssembleHost(TTevDocManager& docs, wtevasmMDIChild& child);
     ~FrameAssembleHost() override;
 
     AssembleDocument* current_document() override;
@@ -27,7 +27,7 @@ public:
 
 private:
     class document;
-    wtevasmApp& app_;
+    TTevDocManager& docs_;
     wtevasmMDIChild& child_;
     std::unique_ptr<document> current_;
 };

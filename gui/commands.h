@@ -38,6 +38,16 @@ enum command : int {
     CM_CLOSECHILDREN = 24365,
 };
 
+// A window or object in the command chain the frame walks: the active view, its MDI
+// child, the MDI client, the document manager, the frame and the application, in that order.
+class command_target {
+public:
+    virtual ~command_target() = default;
+    // Empty when this target does not serve cmd; else whether cmd is enabled now.
+    virtual std::optional<bool> command_enabled(int cmd) = 0;
+    virtual void command(int cmd) = 0;
+};
+
 // Hint numbers of the popup menus themselves.
 constexpr int HINT_FILE_MENU = 65535;
 constexpr int HINT_EDIT_MENU = 24320;

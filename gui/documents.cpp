@@ -5,12 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "app.h"
 #include "commands.h"
-#include "editor_view.h"
-#include "list_doc_view.h"
-#include "main_window.h"
-#include "mdi.h"
 #include "message_box.h"
 
 namespace wtev {
@@ -19,21 +14,11 @@ namespace {
 
 const QString kAppName = QStringLiteral("wtevasm");
 
-TDocTemplateT<TFileDocument, wtevasmEditView> asm_template("Assembler Files (*.ASM)", "*.ASM", "ASM",
-                                                           dtAutoDelete | dtUpdateDir | dtOverwritePrompt);
-TDocTemplateT<TFileDocument, ListWindowView> list_template("List Files (*.LST)", "*.LST", "LST",
-                                                           dtAutoDelete | dtUpdateDir | dtReadOnly);
-
 QString dialog_filter(const TDocTemplate& t) {
     return QString::fromLatin1(t.description()).section('(', 0, 0) + "(" + QString::fromLatin1(t.filter()) + ")";
 }
 
 }  // namespace
-
-const std::vector<TDocTemplate*>& doc_templates() {
-    static const std::vector<TDocTemplate*> templates = {&asm_template, &list_template};
-    return templates;
-}
 
 TView::TView(TFileDocument& doc) : doc_(doc) {
     doc.view_ = this;
@@ -85,7 +70,7 @@ bool TFileDocument::revert() {
 
 bool TFileDocument::can_close() {
     if (!is_dirty()) return true;
-    auto answer = show_message(manager_.app().main_window(),
+    auto answer = show_message(manager_.dialog_parent(),
                                QStringLiteral("The document has been changed.\n\nDo you want to save the changes?"),
                                title_, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) return false;
@@ -93,15 +78,13 @@ bool TFileDocument::can_close() {
     return commit();
 }
 
-TTevDocManager::TTevDocManager(wtevasmApp& app) : app_(app) {}
+TTevDocManager::TTevDocManager(std::vector<TDocTemplate*> templates) : templates_(std::move(templates)) {}
 
 TTevDocManager::~TTevDocManager() = default;
 
 TFileDocument* TTevDocManager::current_document() const {
-    wtevFrame* frame = app_.main_window();
-    if (!frame) return nullptr;
-    wtevasmMDIChild* child = frame->client()->active_child();
-    return child ? &child->view().doc() : nullptr;
+    TView* view = active_view ? active_view() : nullptr;
+    return view ? &view->doc() : nullptr;
 }
 
 TFileDocument* TTevDocManager::find_document(const QString& path) const {
@@ -113,7 +96,7 @@ TFileDocument* TTevDocManager::find_document(const QString& path) const {
 }
 
 TDocTemplate* TTevDocManager::match_template(const QString& name) const {
-    for (TDocTemplate* t : doc_templates())
+    for (TDocTemplate* t : templates_)
         if (t->matches(name)) return t;
     return nullptr;
 }
@@ -132,7 +115,7 @@ TFileDocument* TTevDocManager::create_doc(TDocTemplate& tmpl, const QString& pat
         delete view;  // takes the document with it
         return nullptr;
     }
-    app_.view_created(*view);
+    emit view_created(view);
     return doc;
 }
 
@@ -144,7 +127,7 @@ void TTevDocManager::view_destroyed(TFileDocument& doc) {
 }
 
 QString TTevDocManager::prompt(bool save, TDocTemplate*& chosen, TFileDocument* doc) {
-    if (!last_template_) last_template_ = doc ? &doc->doc_template() : doc_templates().front();
+    if (!last_template_) last_template_ = doc ? &doc->doc_template() : templates_.front();
     QString dir = last_template_->directory;
     if (doc && !doc->path().isEmpty()) dir = QFileInfo(doc->path()).absolutePath();
     if (file_prompt) {
@@ -156,8 +139,8 @@ QString TTevDocManager::prompt(bool save, TDocTemplate*& chosen, TFileDocument* 
         return name.isEmpty() ? name : QFileInfo(name).absoluteFilePath();
     }
     QStringList filters;
-    for (TDocTemplate* t : doc_templates()) filters << dialog_filter(*t);
-    QFileDialog dialog(app_.main_window(), save ? QStringLiteral("Save As") : QStringLiteral("Open"), dir);
+    for (TDocTemplate* t : templates_) filters << dialog_filter(*t);
+    QFileDialog dialog(dialog_parent_, save ? QStringLiteral("Save As") : QStringLiteral("Open"), dir);
     // Qt's own dialog matches the filters without regard to case, as the templates mean.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(filters);
@@ -171,7 +154,7 @@ QString TTevDocManager::prompt(bool save, TDocTemplate*& chosen, TFileDocument* 
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     int index = filters.indexOf(dialog.selectedNameFilter());
-    chosen = index >= 0 ? doc_templates()[static_cast<size_t>(index)] : last_template_;
+    chosen = index >= 0 ? templates_[static_cast<size_t>(index)] : last_template_;
     return QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
 }
 
@@ -187,7 +170,7 @@ QString TTevDocManager::select_path(bool save, TFileDocument* doc) {
         open->commit();
         return path;
     }
-    show_message(app_.main_window(), QStringLiteral("Name is in use by another buffer"), QStringLiteral("ERROR"),
+    show_message(dialog_parent_, QStringLiteral("Name is in use by another buffer"), QStringLiteral("ERROR"),
                  QMessageBox::NoIcon, QMessageBox::Ok);
     return {};
 }
@@ -205,10 +188,7 @@ void TTevDocManager::open_file() {
     QString path = select_path(false, nullptr);
     if (path.isEmpty()) return;
     if (TFileDocument* doc = find_document(path)) {
-        // Already open: bring its window forward.
-        if (doc->view()) doc->view()->window()->setFocus();
-        if (wtevFrame* frame = app_.main_window())
-            if (wtevasmMDIChild* child = frame->client()->child_of(*doc)) frame->client()->setActiveSubWindow(child);
+        emit already_open(doc);
         return;
     }
     TDocTemplate* tmpl = match_template(path);
@@ -219,7 +199,7 @@ void TTevDocManager::save_file() {
     TFileDocument* doc = current_document();
     if (!doc) return;
     if (!doc->path().isEmpty() && !doc->is_dirty()) {
-        show_message(app_.main_window(), QStringLiteral("The document has not been changed."), kAppName,
+        show_message(dialog_parent_, QStringLiteral("The document has not been changed."), kAppName,
                      QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
@@ -243,7 +223,7 @@ std::optional<bool> TTevDocManager::command_enabled(int cmd) {
 void TTevDocManager::command(int cmd) {
     switch (cmd) {
         case CM_FILENEW:
-            create_doc(*doc_templates().front(), QString());
+            create_doc(*templates_.front(), QString());
             break;
         case CM_FILEOPEN:
             open_file();
@@ -255,8 +235,7 @@ void TTevDocManager::command(int cmd) {
             if (TFileDocument* doc = current_document()) save_as(*doc);
             break;
         case CM_FILECLOSE:
-            if (wtevFrame* frame = app_.main_window())
-                if (wtevasmMDIChild* child = frame->client()->active_child()) child->close();
+            if (TFileDocument* doc = current_document()) emit close_requested(doc);
             break;
     }
 }

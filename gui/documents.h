@@ -1,31 +1,24 @@
 // Documents, their views and templates, and the document manager with its file dialogs.
+// None of it knows a window: whoever shows the views listens to the manager's signals.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "commands.h"
+
 class QMenu;
-class QWidget;
 
 namespace wtev {
 
 class TDocTemplate;
 class TFileDocument;
 class TTevDocManager;
-class wtevasmApp;
-
-// A window or object in the command chain: the active view, its MDI child, the
-// MDI client, the document manager, the frame and the application, in that order.
-class command_target {
-public:
-    virtual ~command_target() = default;
-    // Empty when this target does not serve cmd; else whether cmd is enabled now.
-    virtual std::optional<bool> command_enabled(int cmd) = 0;
-    virtual void command(int cmd) = 0;
-};
 
 // What every view of a document offers. The view is also its own window.
 class TView : public command_target {
@@ -87,9 +80,6 @@ public:
     TView* construct_view(TFileDocument& doc) override { return new View(doc); }
 };
 
-// The assembler template first, then the list template, as registered.
-const std::vector<TDocTemplate*>& doc_templates();
-
 // A document that reads and writes one text file through its view.
 class TFileDocument : public QObject {
     Q_OBJECT
@@ -115,6 +105,8 @@ public:
 
 signals:
     void title_changed();
+    // The view's contents were edited.
+    void changed();
 
 private:
     friend class TView;
@@ -130,17 +122,23 @@ private:
 class TTevDocManager : public QObject, public command_target {
     Q_OBJECT
 public:
-    explicit TTevDocManager(wtevasmApp& app);
+    // The templates in the order the file dialog lists them; the first is for New.
+    explicit TTevDocManager(std::vector<TDocTemplate*> templates);
     ~TTevDocManager() override;
-    wtevasmApp& app() const { return app_; }
+    const std::vector<TDocTemplate*>& templates() const { return templates_; }
     const std::vector<TFileDocument*>& documents() const { return documents_; }
-    // The document whose view is in the active MDI child, or null.
+    // The document of the active view, or null.
     TFileDocument* current_document() const;
+    // Tells which view is active; set by whoever shows the views.
+    std::function<TView*()> active_view;
+    // The window that owns the manager's and the views' dialogs and message boxes.
+    QWidget* dialog_parent() const { return dialog_parent_; }
+    void set_dialog_parent(QWidget* parent) { dialog_parent_ = parent; }
     TFileDocument* find_document(const QString& path) const;
     // The first template whose filter matches name, or null.
     TDocTemplate* match_template(const QString& name) const;
-    // Creates a document with a view in a new MDI child. With load the file at
-    // path is read (null when it cannot be); without it the view starts empty.
+    // Creates a document with its view, announced by view_created. With load the file
+    // at path is read (null when it cannot be); without it the view starts empty.
     TFileDocument* create_doc(TDocTemplate& tmpl, const QString& path, bool load = true);
     // Save As: asks for a name and saves under it; false when cancelled or failed.
     bool save_as(TFileDocument& doc);
@@ -154,6 +152,14 @@ public:
     std::optional<bool> command_enabled(int cmd) override;
     void command(int cmd) override;
 
+signals:
+    // A new document's view, to be put into a window of its own.
+    void view_created(TView* view);
+    // Open chose a document that is open already: its window comes forward.
+    void already_open(TFileDocument* doc);
+    // Close: the window of the document closes (and asks first when it has changed).
+    void close_requested(TFileDocument* doc);
+
 private:
     friend class TFileDocument;
     friend class TView;
@@ -162,7 +168,8 @@ private:
     void save_file();
     QString prompt(bool save, TDocTemplate*& chosen, TFileDocument* doc);
 
-    wtevasmApp& app_;
+    std::vector<TDocTemplate*> templates_;
+    QPointer<QWidget> dialog_parent_;
     std::vector<TFileDocument*> documents_;
     TDocTemplate* last_template_ = nullptr;
     int untitled_count_ = 0;

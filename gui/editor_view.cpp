@@ -16,14 +16,12 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
-#include "app.h"
 #include "commands.h"
-#include "find_dialog.h"
-#include "main_window.h"
 #include "message_box.h"
 
 namespace wtev {
 
+int16_t insert_mode = 1;
 int line_height = 0;
 int char_width = 0;
 
@@ -70,6 +68,7 @@ wtevasmEditView::wtevasmEditView(TFileDocument& doc) : TView(doc) {
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         if (hasFocus()) update_position_indicators();
     });
+    connect(this, &QPlainTextEdit::textChanged, &doc, &TFileDocument::changed);
 }
 
 int wtevasmEditView::menu_resource() const {
@@ -78,7 +77,7 @@ int wtevasmEditView::menu_resource() const {
 
 bool wtevasmEditView::load() {
     const QString path = doc().path();
-    QWidget* parent = doc().manager().app().main_window();
+    QWidget* parent = doc().manager().dialog_parent();
     QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
         cannot(parent, "Unable to open document.", path, QStringLiteral("It is not a file."));
@@ -123,7 +122,7 @@ bool wtevasmEditView::save(const QString& path) {
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        cannot(doc().manager().app().main_window(), "Unable to save document.", path, file.errorString());
+        cannot(doc().manager().dialog_parent(), "Unable to save document.", path, file.errorString());
         return false;
     }
     return true;
@@ -148,12 +147,17 @@ bool wtevasmEditView::would_overflow(const QString& added, const QString& remove
 }
 
 void wtevasmEditView::update_position_indicators() {
-    if (!status_bar) return;
     const QTextCursor c = textCursor();
     const int start = c.selectionStart();
     const QTextBlock block = QPlainTextEdit::document()->findBlock(start);
-    status_bar->set_gadget_text(IDT_LINE, QStringLiteral("Ln %1").arg(block.blockNumber() + 1));
-    status_bar->set_gadget_text(IDT_COLUMN, QStringLiteral("Col %1").arg(start - block.position() + 1));
+    emit position_text(QStringLiteral("Ln %1").arg(block.blockNumber() + 1),
+                       QStringLiteral("Col %1").arg(start - block.position() + 1));
+}
+
+bool wtevasmEditView::search(const search_data& what) {
+    const bool found = find_next(*this, what);
+    update_position_indicators();
+    return found;
 }
 
 void wtevasmEditView::overtype(const QString& typed) {
@@ -197,7 +201,7 @@ void wtevasmEditView::keyPressEvent(QKeyEvent* event) {
     constexpr Qt::KeyboardModifiers kNotBare = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
     if (event->key() == Qt::Key_Insert && !(event->modifiers() & kNotBare)) {
         insert_mode = insert_mode ? 0 : 1;
-        if (status_bar) status_bar->idle_action();
+        emit insert_mode_changed();
     }
     update_position_indicators();
 }
@@ -320,8 +324,7 @@ void wtevasmEditView::command(int cmd) {
             break;
         }
         case CM_EDITFIND:
-            if (wtevFrame* frame = doc().manager().app().main_window())
-                frame->find_dialog()->start(textCursor().selectedText());
+            emit find_asked(textCursor().selectedText());
             break;
         case CM_EDITFINDNEXT:
             if (last_search().what.isEmpty()) {

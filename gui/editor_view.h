@@ -6,9 +6,13 @@
 #include <cstdint>
 
 #include "documents.h"
+#include "find_dialog.h"
 #include "list_view.h"
 
 namespace wtev {
+
+// Insert (1) or overtype (0) typing, for every editor view.
+extern int16_t insert_mode;
 
 // Largest file, in bytes, an editor opens; also the most characters it holds.
 constexpr qint64 MAX_EDIT_FILE = 30000;
@@ -40,7 +44,10 @@ public:
     int16_t highlight_line = 0;   // 1-based line under the bar, 0 for none
     int16_t highlight_phase = 0;  // alternates with every paint
 
+    // Tells the caret's line and column through position_text.
     void update_position_indicators();
+    // Selects the next match of search; the position follows. False when there is none.
+    bool search(const search_data& search);
     // First and last line (0-based) the view shows.
     int first_visible_line() const;
     int last_visible_line() const;
@@ -51,6 +58,12 @@ public:
 signals:
     // Typing or pasting would pass MAX_EDIT_FILE characters; the text stays as it was.
     void text_limit_reached();
+    // "Ln %d" and "Col %d" of the caret, after every key, click, focus gain and move.
+    void position_text(const QString& line, const QString& column);
+    // The Insert key switched insert_mode.
+    void insert_mode_changed();
+    // Find: the dialog is wanted, filled with the selected text.
+    void find_asked(const QString& selected);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

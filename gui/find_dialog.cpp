@@ -8,12 +8,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "editor_view.h"
 #include "message_box.h"
 
 namespace wtev {
@@ -23,20 +23,19 @@ search_data& last_search() {
     return data;
 }
 
-bool find_next(wtevasmEditView& view, const search_data& search) {
+bool find_next(QPlainTextEdit& view, const search_data& search) {
     if (search.what.isEmpty()) return false;
     QTextDocument::FindFlags flags;
     if (search.match_case) flags |= QTextDocument::FindCaseSensitively;
     if (search.whole_word) flags |= QTextDocument::FindWholeWords;
     if (search.up) flags |= QTextDocument::FindBackward;
-    QTextCursor found = view.QPlainTextEdit::document()->find(search.what, view.textCursor(), flags);
+    QTextCursor found = view.document()->find(search.what, view.textCursor(), flags);
     if (found.isNull()) {
-        show_message(view.window(), QStringLiteral("Cannot find \"%1\".").arg(search.what), QStringLiteral("wtevasm"),
+        show_message(&view, QStringLiteral("Cannot find \"%1\".").arg(search.what), QStringLiteral("wtevasm"),
                      QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
     view.setTextCursor(found);
-    view.update_position_indicators();
     return true;
 }
 

@@ -6,11 +6,10 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QRadioButton;
 
 namespace wtev {
-
-class wtevasmEditView;
 
 struct search_data {
     QString what;
@@ -24,7 +23,7 @@ search_data& last_search();
 
 // Finds the next match from the caret (or the previous one when searching up) and
 // selects it; otherwise reports "Cannot find" and leaves the caret. True when found.
-bool find_next(wtevasmEditView& view, const search_data& search);
+bool find_next(QPlainTextEdit& view, const search_data& search);
 
 // Modeless, one for the program; searches the editor that is current when Find next is pressed.
 class FindDialog : public QDialog {

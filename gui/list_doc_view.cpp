@@ -1,12 +1,10 @@
-// List documents: the list view tied to its document, the status bar and the editors.
+// List documents: the list view tied to its document and to the editors it opens.
 #include "list_doc_view.h"
 
 #include <QMenu>
 #include <QSaveFile>
 
-#include "app.h"
 #include "commands.h"
-#include "main_window.h"
 #include "message_box.h"
 
 namespace wtev {
@@ -18,11 +16,6 @@ ListWindowView::ListWindowView(TFileDocument& doc) : TView(doc) {
     edit_menu()->menuAction()->setStatusTip(QString::fromLatin1(hint_text(HINT_EDIT_MENU)));
     for (QAction* a : edit_menu()->actions())
         if (const char* hint = hint_text(a->data().toInt())) a->setStatusTip(QString::fromLatin1(hint));
-    connect(this, &ListWindow::position_text, this, [](const QString& line, const QString& column) {
-        if (!status_bar) return;
-        status_bar->set_gadget_text(IDT_LINE, line);
-        status_bar->set_gadget_text(IDT_COLUMN, column);
-    });
     // A message line names the file as the assembler read it; the editor's caption
     // is exactly that name, so the next message line finds the window.
     TTevDocManager* manager = &doc.manager();
@@ -38,7 +31,7 @@ ListWindowView::ListWindowView(TFileDocument& doc) : TView(doc) {
 
 bool ListWindowView::load() {
     if (load_file(doc().path())) return true;
-    show_message(doc().manager().app().main_window(), QStringLiteral("Unable to open document.\n%1").arg(doc().path()),
+    show_message(doc().manager().dialog_parent(), QStringLiteral("Unable to open document.\n%1").arg(doc().path()),
                  QStringLiteral("wtevasm"), QMessageBox::Warning, QMessageBox::Ok);
     return false;
 }
@@ -48,7 +41,7 @@ bool ListWindowView::save(const QString& path) {
     for (const QString& line : file_lines()) data += line.toLocal8Bit() + '\n';
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit()) return true;
-    show_message(doc().manager().app().main_window(),
+    show_message(doc().manager().dialog_parent(),
                  QStringLiteral("Unable to save document.\n%1\n%2").arg(path, file.errorString()),
                  QStringLiteral("wtevasm"), QMessageBox::Warning, QMessageBox::Ok);
     return false;

@@ -93,6 +93,11 @@ void TTevStatBar::set_gadget_text(int id, const QString& text) {
     if (id == IDT_COLUMN) column_->setText(text);
 }
 
+void TTevStatBar::show_position(const QString& line, const QString& column) {
+    set_gadget_text(IDT_LINE, line);
+    set_gadget_text(IDT_COLUMN, column);
+}
+
 QString TTevStatBar::gadget_text(int id) const {
     if (id == IDT_LINE) return line_->text();
     if (id == IDT_COLUMN) return column_->text();
@@ -120,6 +125,13 @@ wtevFrame::wtevFrame(wtevasmApp& app, wtevasmMDIClient* client) : app_(app), cli
     build_tool_bar();
     build_status_bar();
     connect(client, &QMdiArea::subWindowActivated, this, [this] { schedule_update(); });
+    connect(client, &wtevasmMDIClient::view_state_changed, this, [this] { schedule_update(); });
+    connect(client, &wtevasmMDIClient::command_posted, this, &wtevFrame::dispatch);
+    connect(client, &wtevasmMDIClient::find_asked, this, [this](const QString& selected) {
+        find_dialog()->start(selected);
+    });
+    connect(client, &wtevasmMDIClient::position_text, status_, &TTevStatBar::show_position);
+    connect(client, &wtevasmMDIClient::insert_mode_changed, status_, &TTevStatBar::idle_action);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { schedule_update(); });
     qApp->installEventFilter(this);
     update_actions();
@@ -128,8 +140,8 @@ wtevFrame::wtevFrame(wtevasmApp& app, wtevasmMDIClient* client) : app_(app), cli
 wtevFrame::~wtevFrame() {
     // The client's windows go after the frame's own part; nothing may reach back into it meanwhile.
     disconnect(client_, nullptr, this, nullptr);
+    disconnect(client_, nullptr, status_, nullptr);
     qApp->removeEventFilter(this);
-    if (status_bar == status_) status_bar = nullptr;
 }
 
 QAction* wtevFrame::make_action(const char* text, int cmd) {
@@ -239,7 +251,6 @@ void wtevFrame::build_tool_bar() {
 void wtevFrame::build_status_bar() {
     status_ = new TTevStatBar(this);
     setStatusBar(status_);
-    status_bar = status_;
 }
 
 FindDialog* wtevFrame::find_dialog() {
@@ -248,7 +259,7 @@ FindDialog* wtevFrame::find_dialog() {
         connect(find_, &FindDialog::find_requested, this, [this] {
             wtevasmMDIChild* child = client_->active_child();
             if (!child) return;
-            if (auto* editor = dynamic_cast<wtevasmEditView*>(&child->view())) find_next(*editor, last_search());
+            if (auto* editor = dynamic_cast<wtevasmEditView*>(&child->view())) editor->search(last_search());
         });
     }
     return find_;

@@ -26,6 +26,8 @@ public:
     explicit TTevStatBar(QWidget* parent);
     // Gadget IDT_LINE or IDT_COLUMN.
     void set_gadget_text(int id, const QString& text);
+    // Both gadgets at once, as a view tells its position.
+    void show_position(const QString& line, const QString& column);
     QString gadget_text(int id) const;
     // The idle pass: lock-key indicators from the keyboard, Overtype from insert_mode.
     void idle_action();

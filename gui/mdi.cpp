@@ -5,20 +5,20 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QStyle>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app.h"
 #include "assemble_host.h"
 #include "commands.h"
 #include "editor_view.h"
 #include "icons.h"
 #include "list_doc_view.h"
-#include "main_window.h"
 #include "message_box.h"
 #include "printing.h"
 #include "settings.h"
@@ -48,6 +48,17 @@ bool parse_doc_entry(const std::string& entry, QString& path, QRect& rect) {
     path = QString::fromStdString(entry.substr(0, end));
     rect = QRect(QPoint(numbers[0], numbers[1]), QPoint(numbers[2] - 1, numbers[3] - 1));
     return true;
+}
+
+// The n-th window steps down and right from the top left as an MDI frame cascades them,
+// starting over where the next step would leave the client, so no new window lands off it.
+void cascade_into(QWidget& child, QSize area, int n) {
+    const int step = std::max(8, child.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const int room_x = (area.width() - child.width()) / step;
+    const int room_y = (area.height() - child.height()) / step;
+    const int steps = std::max(0, std::min(room_x, room_y)) + 1;
+    const int k = n % steps;
+    child.move(k * step, k * step);
 }
 
 }  // namespace
@@ -123,15 +134,60 @@ void wtevasmMDIChild::command(int cmd) {
 }
 
 void wtevasmMDIChild::cm_assemble() {
-    TFileDocument& doc = view_.doc();
-    FrameAssembleHost host(doc.manager().app(), *this);
+    FrameAssembleHost host(view_.doc().manager(), *this);
     assemble_current_document(host);
 }
 
-wtevasmMDIClient::wtevasmMDIClient(wtevasmApp& app) : app_(app) {
+wtevasmMDIClient::wtevasmMDIClient(TTevDocManager& docs, QPrinter*& printer, int16_t& printing)
+    : docs_(docs), printer_(printer), printing_(printing) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAccessibleName(QStringLiteral("Documents"));
+    docs.active_view = [this]() -> TView* {
+        wtevasmMDIChild* child = active_child();
+        return child ? &child->view() : nullptr;
+    };
+    connect(&docs, &TTevDocManager::view_created, this, &wtevasmMDIClient::add_view);
+    connect(&docs, &TTevDocManager::already_open, this, &wtevasmMDIClient::bring_forward);
+    connect(&docs, &TTevDocManager::close_requested, this, [this](TFileDocument* doc) {
+        if (wtevasmMDIChild* child = child_of(*doc)) child->close();
+    });
+}
+
+wtevasmMDIClient::~wtevasmMDIClient() {
+    docs_.active_view = nullptr;
+}
+
+void wtevasmMDIClient::add_view(TView* view) {
+    QWidget* window = view->window();
+    // Every view, editor or list, shows the fixed-pitch font.
+    window->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Wired before the window shows, so that its first focus gain already reaches the status bar.
+    if (auto* editor = dynamic_cast<wtevasmEditView*>(view)) {
+        connect(editor, &wtevasmEditView::position_text, this, &wtevasmMDIClient::position_text);
+        connect(editor, &wtevasmEditView::insert_mode_changed, this, &wtevasmMDIClient::insert_mode_changed);
+        connect(editor, &wtevasmEditView::find_asked, this, &wtevasmMDIClient::find_asked);
+        connect(editor, &QPlainTextEdit::selectionChanged, this, &wtevasmMDIClient::view_state_changed);
+        connect(editor, &QPlainTextEdit::undoAvailable, this, &wtevasmMDIClient::view_state_changed);
+        connect(editor, &QPlainTextEdit::textChanged, this, &wtevasmMDIClient::view_state_changed);
+    } else if (auto* list = dynamic_cast<ListWindowView*>(view)) {
+        connect(list, &ListWindow::position_text, this, &wtevasmMDIClient::position_text);
+    }
+    auto* child = new wtevasmMDIChild(*view);
+    addSubWindow(child);
+    // A new window takes most of the client, as an MDI frame gives it by default.
+    const QSize area = viewport()->size();
+    if (area.width() > 200 && area.height() > 150) child->resize(area * 3 / 4);
+    child->show();
+    cascade_into(*child, area, int(subWindowList().size()) - 1);
+    setActiveSubWindow(child);
+    window->setFocus();
+    emit view_state_changed();
+}
+
+void wtevasmMDIClient::bring_forward(TFileDocument* doc) {
+    if (doc->view()) doc->view()->window()->setFocus();
+    if (wtevasmMDIChild* child = child_of(*doc)) setActiveSubWindow(child);
 }
 
 std::vector<wtevasmMDIChild*> wtevasmMDIClient::children() const {
@@ -153,7 +209,7 @@ wtevasmMDIChild* wtevasmMDIClient::child_of(const TFileDocument& doc) const {
 
 void wtevasmMDIClient::reopen_documents() {
     const int count = read_setting_int(setting::num_doc);
-    TDocTemplate* tmpl = app_.doc_manager().match_template(QStringLiteral("dummy.asm"));
+    TDocTemplate* tmpl = docs_.match_template(QStringLiteral("dummy.asm"));
     if (!tmpl) return;
     // Only the doc<k> keys present are visited, so a huge NumDoc costs nothing.
     for (int k : doc_entry_numbers()) {
@@ -163,14 +219,14 @@ void wtevasmMDIClient::reopen_documents() {
         QRect rect;
         if (entry.empty() || !parse_doc_entry(entry, path, rect)) continue;
         QFileInfo info(path);
-        if (!info.isFile() || !info.isReadable() || app_.doc_manager().find_document(path)) continue;
+        if (!info.isFile() || !info.isReadable() || docs_.find_document(path)) continue;
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly)) continue;
         if (info.size() > MAX_EDIT_FILE) {
-            report_too_large(app_.main_window(), path);
+            report_too_large(window(), path);
             continue;
         }
-        if (!app_.doc_manager().create_doc(*tmpl, path)) continue;
+        if (!docs_.create_doc(*tmpl, path)) continue;
         wtevasmMDIChild* child = active_child();
         QRect fitted = fit_rect(rect, viewport()->rect());
         if (child && fitted.isValid()) child->set_restored_rect(fitted);
@@ -200,7 +256,7 @@ bool wtevasmMDIClient::CanClose() {
 
 void wtevasmMDIClient::record_documents() {
     int n = 0;
-    for (TFileDocument* doc : app_.doc_manager().documents()) {
+    for (TFileDocument* doc : docs_.documents()) {
         if (doc->title() == QLatin1String(kMessageTitle) || doc->path().isEmpty()) continue;
         if (doc->path().contains('\n') || doc->path().contains('\r')) continue;
         QRect rect;
@@ -219,9 +275,9 @@ void wtevasmMDIClient::record_documents() {
 }
 
 void wtevasmMDIClient::cm_reload() {
-    TFileDocument* doc = app_.doc_manager().current_document();
+    TFileDocument* doc = docs_.current_document();
     if (!doc) {
-        QTimer::singleShot(0, app_.main_window(), [this] { app_.main_window()->dispatch(CM_FILEOPEN); });
+        QTimer::singleShot(0, this, [this] { emit command_posted(CM_FILEOPEN); });
         return;
     }
     if (doc->title().compare(QLatin1String(kMessageTitle), Qt::CaseInsensitive) == 0) return;
@@ -263,7 +319,7 @@ void wtevasmMDIClient::arrange_icons() {
 void wtevasmMDIClient::print() {
     wtevasmMDIChild* child = active_child();
     if (!child) return;
-    QPrinter& printer = application_printer(app_.printer);
+    QPrinter& printer = application_printer(printer_);
     QStringList lines;
     if (auto* editor = dynamic_cast<wtevasmEditView*>(&child->view()))
         lines = editor->toPlainText().split(QLatin1Char('\n'));
@@ -272,15 +328,15 @@ void wtevasmMDIClient::print() {
     // The job is named after the document; the client itself has no title of its own.
     APXPrintOut printout(child->view().doc().title(), printer, child->view().window(), lines);
     printout.report = [this](const QString& text) {
-        show_message(app_.main_window(), text, QStringLiteral("Print Error"), QMessageBox::Critical, QMessageBox::Ok);
+        show_message(window(), text, QStringLiteral("Print Error"), QMessageBox::Critical, QMessageBox::Ok);
     };
-    ++app_.printing;
-    printout.print(app_.main_window(), true);
-    --app_.printing;
+    ++printing_;
+    printout.print(window(), true);
+    --printing_;
 }
 
 void wtevasmMDIClient::print_setup() {
-    QPageSetupDialog dialog(&application_printer(app_.printer), this);
+    QPageSetupDialog dialog(&application_printer(printer_), this);
     dialog.exec();
 }
 

@@ -1,16 +1,19 @@
 // The MDI client, which keeps the document windows, and the MDI child around each view.
+// The client puts every new view of the document manager into a child and passes on
+// what the views tell (caret position, typing mode, Find, state) as signals of its own.
 #pragma once
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRect>
+#include <cstdint>
 #include <vector>
 
 #include "documents.h"
 
-namespace wtev {
+class QPrinter;
 
-class wtevasmApp;
+namespace wtev {
 
 class wtevasmMDIChild : public QMdiSubWindow, public command_target {
     Q_OBJECT
@@ -49,7 +52,10 @@ private:
 class wtevasmMDIClient : public QMdiArea, public command_target {
     Q_OBJECT
 public:
-    explicit wtevasmMDIClient(wtevasmApp& app);
+    // printer and printing are the application's: its printer, made on first need,
+    // and the count of printouts running.
+    wtevasmMDIClient(TTevDocManager& docs, QPrinter*& printer, int16_t& printing);
+    ~wtevasmMDIClient() override;
     // The children, oldest first.
     std::vector<wtevasmMDIChild*> children() const;
     wtevasmMDIChild* active_child() const;
@@ -67,11 +73,28 @@ public:
     std::optional<bool> command_enabled(int cmd) override;
     void command(int cmd) override;
 
+signals:
+    // The status bar's line and column texts from the view that has the focus.
+    void position_text(const QString& line, const QString& column);
+    // An editor switched insert_mode.
+    void insert_mode_changed();
+    // An editor's Find: the dialog is wanted, filled with the selected text.
+    void find_asked(const QString& selected);
+    // A view's selection, undo state or text changed, and with it what its commands can do.
+    void view_state_changed();
+    // A command for the command chain, sent once the events being handled are done.
+    void command_posted(int cmd);
+
 private:
+    // Puts a new view into its own child, which becomes the active one.
+    void add_view(TView* view);
+    void bring_forward(TFileDocument* doc);
     void record_documents();
     void tile(Qt::Orientation orientation);
     void arrange_icons();
-    wtevasmApp& app_;
+    TTevDocManager& docs_;
+    QPrinter*& printer_;
+    int16_t& printing_;
 };
 
 // Moves and sizes rect so that a usable part of it lies inside area.
