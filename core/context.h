@@ -65,6 +65,14 @@ inline int32_t advance(int32_t& counter, uint32_t by) {
     return before;
 }
 
+// A statement whose value pass 1 could not compute: reported when pass 2 meets it again.
+struct pass1_failure {
+    int16_t file_index;
+    int32_t line;
+    int column;  // where the statement's operands begin: tells statements of one line apart
+    int number;
+};
+
 struct include_entry {
     Stream* stream = nullptr;  // owned by `owned`, or the host's main source
     std::unique_ptr<Stream> owned;
@@ -139,6 +147,9 @@ struct asm_context {
     int32_t warning_count = 0;
     int32_t pass1_error_count = 0;
     int32_t duplicate_label_count = 0;
+    // In source order; counted into pass1_error_count when found, printed by pass 2.
+    std::vector<pass1_failure> pass1_failures;
+    size_t pass1_failures_shown = 0;
     int32_t* code_word_count = nullptr;
     int32_t constant_word_count = 0;
     int16_t output_format = FMT_INTEL;

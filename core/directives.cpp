@@ -27,7 +27,7 @@ bool evaluate(asm_context& ctx, statement& st, int32_t& value, Outcome& failure)
 Outcome dir_org(asm_context& ctx, statement& st) {
     int32_t v = 0;
     Outcome failure = next_line();
-    if (!evaluate(ctx, st, v, failure)) return failure;
+    if (!pass1_value(ctx, st, v, failure)) return failure;
     ctx.counter() = v;
     if (ctx.pass == 1 && ctx.current_segment == Segment::Data && v < 0x60)
         asm_report_warning(ctx, ctx.warning_count, 1, 56);
@@ -46,7 +46,7 @@ Outcome dir_byte(asm_context& ctx, statement& st) {
     }
     int32_t v = 0;
     Outcome failure = next_line();
-    if (!evaluate(ctx, st, v, failure)) return failure;
+    if (!pass1_value(ctx, st, v, failure)) return failure;
     advance(ctx.counter(), static_cast<uint16_t>(v));
     return check_end();
 }
@@ -183,14 +183,17 @@ Outcome dir_def(asm_context& ctx, statement& st) {
     return next_line();
 }
 
-// "= expression" after a symbol's name: the value is stored when it evaluates.
+// "= expression" after a symbol's name: the value is stored when it evaluates. Pass 1
+// needs it (later lines of pass 1 use it), so a missing sign is a failure of it too.
 Outcome assign(asm_context& ctx, statement& st, symbol& s) {
+    Outcome failure = next_line();
+    if (pass1_failed(ctx, st, failure)) return failure;
     token& tok = st.arg_token;
-    if (scan_token(ctx, tok) != TK_ASSIGN) return report(ctx, 10);
+    if (scan_token(ctx, tok) != TK_ASSIGN) return pass1_error(ctx, st, 10);
     scan_token(ctx, tok);
     int32_t v = 0;
-    Outcome failure = next_line();
-    if (!evaluate(ctx, st, v, failure)) return failure;
+    const int status = expr_eval(ctx, tok, v);
+    if (status != ST_OK) return pass1_error(ctx, st, status);
     s.value = v;
     return next_line();
 }
@@ -232,11 +235,15 @@ Outcome dir_equ(asm_context& ctx, statement& st) {
     }
     switch (s->info) {
     case SV_SET: return report(ctx, 2);
-    case SV_EQU_TWICE: s->info = SV_EQU_TWICE_SEEN; return next_line();
     case SV_EQU_TWICE_SEEN: return report(ctx, 3);
     case SV_LABEL: return report(ctx, ST_DUPLICATE);
-    default: return next_line();
+    case SV_EQU_TWICE: s->info = SV_EQU_TWICE_SEEN; break;
+    default: break;
     }
+    // Pass 2 never computes a constant again: its first line reports what pass 1 could not.
+    Outcome failure = next_line();
+    pass1_failed(ctx, st, failure);
+    return failure;
 }
 
 Outcome dir_exit(asm_context&, statement& st) {

@@ -8,6 +8,7 @@
 #include "devices.h"
 #include "diagnostics.h"
 #include "encoder.h"
+#include "expressions.h"
 #include "host_io.h"
 #include "instructions.h"
 #include "object_file.h"
@@ -19,6 +20,36 @@ namespace tev {
 Outcome report(asm_context& ctx, int number) {
     asm_report_error(ctx, *ctx.error_count, ctx.pass, number);
     return number == ST_FILE_ACCESS ? fatal(number) : next_line();
+}
+
+Outcome pass1_error(asm_context& ctx, const statement& st, int number) {
+    if (ctx.pass != 1 || number == ST_FILE_ACCESS) return report(ctx, number);
+    ctx.pass1_failures.push_back(
+        {ctx.include_stack[ctx.include_depth].file_index, ctx.line_number, st.column, number});
+    ++ctx.pass1_error_count;
+    return next_line();
+}
+
+bool pass1_failed(asm_context& ctx, const statement& st, Outcome& failure) {
+    // Pass 1 never expands a macro: nothing met inside an expansion was remembered.
+    if (ctx.pass != 2 || ctx.in_macro || ctx.pass1_failures_shown >= ctx.pass1_failures.size()) return false;
+    const pass1_failure& f = ctx.pass1_failures[ctx.pass1_failures_shown];
+    if (f.file_index != ctx.include_stack[ctx.include_depth].file_index || f.line != ctx.line_number ||
+        f.column != st.column)
+        return false;
+    ++ctx.pass1_failures_shown;
+    int32_t counted_in_pass1 = 0;
+    asm_report_error(ctx, counted_in_pass1, 2, f.number);
+    failure = next_line();
+    return true;
+}
+
+bool pass1_value(asm_context& ctx, statement& st, int32_t& value, Outcome& failure) {
+    if (pass1_failed(ctx, st, failure)) return false;
+    const int status = expr_eval(ctx, st.arg_token, value);
+    if (status == ST_OK) return true;
+    failure = pass1_error(ctx, st, status);
+    return false;
 }
 
 void list_source_line(asm_context& ctx, int indent) {
@@ -178,6 +209,7 @@ static Outcome directive(asm_context& ctx, statement& st) {
 }
 
 static Outcome dispatch(asm_context& ctx, statement& st) {
+    st.column = ctx.scan_pos;
     switch (st.stmt_token.kind) {
     case TK_IDENT: return instruction(ctx, st);
     case TK_DIRECTIVE: return directive(ctx, st);
@@ -269,6 +301,8 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
     ctx.listing_saved = 1;
     ctx.device_id = DEVICE_NONE;
     ctx.duplicate_label_count = 0;
+    ctx.pass1_failures.clear();
+    ctx.pass1_failures_shown = 0;
     code_word_count = 0;
     ctx.constant_word_count = 0;
     ctx.pass = 1;

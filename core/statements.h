@@ -16,6 +16,7 @@ struct statement {
     token arg_token;
     bool label_defined = false;
     symbol* label = nullptr;
+    int column = 0;  // of the line, behind arg_token when the statement was dispatched
 };
 
 // What the statement loop does after a statement.
@@ -38,6 +39,21 @@ inline Outcome fatal(int status) { return {Flow::Fatal, status}; }
 
 // Reports through the pass rules; status 11 turns fatal.
 Outcome report(asm_context& ctx, int number);
+
+// Values pass 1 needs (counters, constants): pass 1 cannot compute one from a name
+// defined further down, so any failure there is an error of the statement. Pass 1
+// counts it and remembers it; pass 2 prints it when it meets the statement again, so
+// that it stands at its line in the listing. A failure in pass 2 alone is reported
+// as any other.
+//
+// Pass 1: remembers `number` for the statement; pass 2: reports it. 11 is fatal.
+Outcome pass1_error(asm_context& ctx, const statement& st, int number);
+// Pass 2: prints what pass 1 remembered for the statement and sets `failure`; false
+// when pass 1 remembered nothing (and always in pass 1).
+bool pass1_failed(asm_context& ctx, const statement& st, Outcome& failure);
+// Evaluates the value at st.arg_token in either pass; false after a failure, with what
+// the statement loop does next in `failure`.
+bool pass1_value(asm_context& ctx, statement& st, int32_t& value, Outcome& failure);
 
 // A directive's action; the line has been listed already.
 Outcome run_directive(asm_context& ctx, statement& st, int16_t code);

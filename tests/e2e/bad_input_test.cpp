@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"pending_unary_operators", [] { return "\tnop\n.dw " + std::string(200, '-') + "1\n"; }, 1,
                    "error : Operand stack overflow\n", ""},
         // Line 1 is no label once cut (no colon): an unknown opcode in pass 1. Line 2 names
-        // nothing defined. Line 3's .equ is evaluated in pass 1 only, where nothing is shown.
+        // nothing defined. Line 3's .equ loses its "= 1" to the cut: its value is unknown.
         SourceCase{"name_of_10000_characters",
                    [] {
                        const std::string name(10000, 'a');
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    1,
                    "error : Unknown instruction opcode\n" + kTruncated + kTruncated +
-                       "error : Undefined variable referenced\n" + kTruncated,
+                       "error : Undefined variable referenced\n" + kTruncated + "error : Equals sign expected\n",
                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

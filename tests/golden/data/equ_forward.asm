@@ -1,7 +1,3 @@
-.equ  early = later
-.set  fresh = later
-.equ  bare
-        ldi   r16, early
-        ldi   r17, fresh
-        ldi   r18, bare
-later:  nop
+.equ A = B + 1          ; B is defined on the next line
+.equ B = 2
+        ldi r16, A
