@@ -130,6 +130,12 @@ struct asm_context {
     int32_t macro_start_address = 0;
     Stream* saved_source = nullptr;
     char macro_args[MACRO_ARG_COUNT][MACRO_ARG_SIZE] = {};
+    // The line of a macro call that a backslash goes on after: its statements are
+    // taken up where they stand once the expansion is over.
+    bool call_line_pending = false;
+    std::string call_line_buffer, call_listing_line;
+    int call_scan_pos = 0;
+    int32_t call_line_number = 0;
 
     char line_buffer[LINE_SIZE] = {};
     char listing_line[LINE_SIZE] = {};

@@ -22,7 +22,6 @@ enum Step : int8_t {
     REG_RR_HIGH,
     REG_RD_MID,
     REG_RR_MID,
-    BIT_FIELD4,
     BIT_FIELD3,
     BIT_FIELD3_HIGH,
     IMM8,
@@ -38,7 +37,7 @@ enum Step : int8_t {
     JUMP22,
     BRANCH7,
     RJUMP12,
-    OPTIONAL_OPERANDS,  // lpm/elpm: nothing more at end of line, else the operand form's base
+    OPTIONAL_OPERANDS,  // lpm/elpm: nothing more at the end of a statement, else the operand form's base
 };
 
 struct class_steps {
@@ -62,7 +61,8 @@ constexpr class_steps kClassSteps[] = {
     {OP_RD_IO, {REG_RD, COMMA, IO6, END}},
     {OP_IO_RR, {IO6, COMMA, REG_RD, END}},
     {OP_IO5_BIT, {IO5, COMMA, BIT_FIELD3, END}},
-    {OP_RD_BIT, {REG_RD, COMMA, BIT_FIELD4, END}},
+    // The register's bit fills three bits: the fourth is the opcode's own.
+    {OP_RD_BIT, {REG_RD, COMMA, BIT_FIELD3, END}},
     {OP_SBIT, {BIT_FIELD3_HIGH, END}},
     {OP_SBIT_BRANCH, {BIT_FIELD3, COMMA, BRANCH7, END}},
     {OP_BRANCH, {BRANCH7, END}},
@@ -88,6 +88,7 @@ static_assert(class_rows_in_order());
 constexpr int ILLEGAL = 13;
 constexpr int MISSING = 9;
 constexpr int OUT_OF_REACH = 45;
+constexpr int32_t WRAP_WORDS = 4096;
 
 struct Encoder {
     asm_context& ctx;
@@ -141,10 +142,6 @@ struct Encoder {
         int32_t v = 0;
         int status;
         switch (step) {
-        case BIT_FIELD4:
-            if ((status = value_in(v, 0, 15)) != ST_OK) return status;
-            w |= static_cast<uint16_t>(v);
-            return ST_OK;
         case BIT_FIELD3:
             if ((status = value_in(v, 0, 7)) != ST_OK) return status;
             w |= static_cast<uint16_t>(v);
@@ -270,7 +267,7 @@ struct Encoder {
             return ST_OK;
         }
         if (low < 0 || low > 30 || low % 2 != 0) return ILLEGAL;
-        if (high >= 0 && (high < 1 || high > 31 || high % 2 != 1)) return ILLEGAL;
+        if (high >= 0 && high != low + 1) return ILLEGAL;
         w |= static_cast<uint16_t>(first ? (low / 2) << 4 : low / 2);
         return ST_OK;
     }
@@ -336,9 +333,11 @@ struct Encoder {
         int32_t d = 0;
         int status = displacement(d);
         if (status != ST_OK) return status;
-        if (wrap) {
-            if (d > 2048) d -= 4096;
-            else if (d < -2047) d += 4096;
+        // The wrap goes round a memory of 4096 words; on a larger device it would land
+        // on a real address far from the target.
+        if (wrap && (d > 2048 || d < -2047) && device_flash_words(ctx) <= WRAP_WORDS) {
+            if (d > 2048) d -= WRAP_WORDS;
+            else d += WRAP_WORDS;
         }
         if (d < -2047 || d > 2048) return OUT_OF_REACH;
         w |= static_cast<uint16_t>((d - 1) & 0x0FFF);
@@ -396,7 +395,7 @@ int instr_encode_symbol(asm_context& ctx, const symbol& mnemonic, token& tok, in
     for (Step step : kClassSteps[row->op_class].steps) {
         if (step == END) break;
         if (step == OPTIONAL_OPERANDS) {
-            if (tok.kind == TK_END) break;
+            if (tok.kind == TK_END || tok.kind == TK_BACKSLASH) break;
             ctx.instr_word = row->base;
             continue;
         }

@@ -124,8 +124,8 @@ int macro_begin_call(asm_context& ctx, symbol& macro, statement& st) {
     for (auto& argument : ctx.macro_args) argument[0] = '\0';
     token& tok = st.arg_token;
     int index = 0;
-    // A call ends its line in both passes: a backslash ends the arguments, so what
-    // follows never reaches the body through the last one, unsized by pass 1.
+    // A backslash ends the arguments, so what follows never reaches the body through
+    // the last one; it is assembled after the expansion, as pass 1 sized it.
     if (tok.kind != TK_BACKSLASH) append_argument(ctx.macro_args[0], tok);
     while (tok.kind != TK_END && tok.kind != TK_BACKSLASH) {
         if (index >= MACRO_ARG_COUNT) return 53;
@@ -136,11 +136,27 @@ int macro_begin_call(asm_context& ctx, symbol& macro, statement& st) {
         }
         if (index < MACRO_ARG_COUNT && tok.kind != TK_BACKSLASH) append_argument(ctx.macro_args[index], tok);
     }
+    if (tok.kind == TK_BACKSLASH) {
+        ctx.call_line_pending = true;
+        ctx.call_line_buffer = ctx.line_buffer;
+        ctx.call_listing_line.assign(ctx.listing_line, ctx.listing_length);
+        ctx.call_scan_pos = ctx.scan_pos;
+        ctx.call_line_number = ctx.line_number;
+    }
     list_address_line(ctx, ctx.cseg_counter, "   +  ");
     io_seek(ctx, CH_MACROS, macro.info, SEEK_SET);
     ctx.listing_on = (ctx.listing_on == 1 && ctx.listmac_on == 1) ? 1 : 0;
     ctx.in_macro = 1;
     return ST_OK;
+}
+
+void macro_resume_call_line(asm_context& ctx) {
+    ctx.call_line_pending = false;
+    std::memcpy(ctx.line_buffer, ctx.call_line_buffer.c_str(), ctx.call_line_buffer.size() + 1);
+    std::memcpy(ctx.listing_line, ctx.call_listing_line.c_str(), ctx.call_listing_line.size() + 1);
+    ctx.listing_length = ctx.call_listing_line.size();
+    ctx.scan_pos = ctx.call_scan_pos;
+    ctx.line_number = ctx.call_line_number;
 }
 
 void macro_end_expansion(asm_context& ctx) {

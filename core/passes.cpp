@@ -65,12 +65,19 @@ void list_data_line(asm_context& ctx, int32_t address, std::initializer_list<uin
 }
 
 int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pass) {
+    st.label_defined = false;
+    st.label = nullptr;
+    // After an expansion, the statements behind its call's backslash come first.
+    if (ctx.call_line_pending && !ctx.in_macro) {
+        macro_resume_call_line(ctx);
+        scan_token(ctx, st.stmt_token);
+        scan_token(ctx, st.arg_token);
+        return ST_OK;
+    }
     int status = read_line(ctx, ctx.line_number, ctx.listing_on, pass, ctx.in_macro);
     if (status != ST_OK) return status;
     scan_token(ctx, st.stmt_token);
     scan_token(ctx, st.arg_token);
-    st.label_defined = false;
-    st.label = nullptr;
     if (st.stmt_token.kind != TK_IDENT || st.arg_token.kind != TK_COLON) return ST_OK;
 
     symbol* label = ctx.symbols.sym_insert_new(st.stmt_token.text, SYM_VARIABLE, SV_LABEL, 1, st.stmt_token.hash);
@@ -137,11 +144,11 @@ static Outcome instruction(asm_context& ctx, statement& st) {
     symbol* mnemonic = ctx.symbols.sym_lookup(name, SYM_MNEMONIC, st.stmt_token.hash);
     symbol* macro = mnemonic ? nullptr : ctx.symbols.sym_lookup(name, SYM_MACRO, st.stmt_token.hash);
     if (ctx.pass == 1) {
-        // A macro call ends its line; an instruction is sized and the line goes on, so
-        // labels after a backslash line agree with the words pass 2 emits.
+        // A macro call or an instruction is sized and the line goes on, so labels after
+        // a backslash line agree with the words pass 2 emits.
         if (macro) {
             advance(ctx.counter(), static_cast<uint32_t>(macro->value));
-            return next_line();
+            return skip_operands(ctx, st);
         }
         if (!mnemonic) {
             asm_report_error(ctx, *ctx.error_count, 1, 20);
@@ -280,6 +287,7 @@ static void start_pass(asm_context& ctx, int pass) {
     *ctx.error_count = 0;
     if (pass == 2) *ctx.error_count += ctx.pass1_error_count;
     ctx.line_number = 0;
+    ctx.call_line_pending = false;
 }
 
 // The current file ends: back to its includer, or false at the end of the main file.
@@ -344,6 +352,7 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
             if (o.flow == Flow::StopRun) return ST_EOF;
             if (o.flow == Flow::Fatal) return o.status;
             if (o.flow == Flow::EndFile) {
+                ctx.call_line_pending = false;
                 if (ctx.in_macro) macro_end_expansion(ctx);
                 if (!end_of_file(ctx)) break;
             }

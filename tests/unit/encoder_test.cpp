@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 0000 0001 dddd rrrr
         EncodeRow{"movw", "movw r0,r2", ST_OK, 0x0101}, EncodeRow{"movw_pairs", "movw r1:r0,r3:r2", ST_OK, 0x0101},
         EncodeRow{"movw_r30_r28", "movw r30,r28", ST_OK, 0x01FE},
-        EncodeRow{"movw_pair_not_compared", "movw r3:r0,r2", ST_OK, 0x0101},
+        EncodeRow{"movw_r31_r30_pair", "movw r31:r30,r29:r28", ST_OK, 0x01FE},
+        fails("movw_pair_not_adjacent", "movw r3:r0,r2", 13),
+        fails("movw_second_pair_not_adjacent", "movw r0,r5:r2", 13),
         fails("movw_odd_first", "movw r1,r2", 13), fails("movw_odd_second", "movw r0,r31", 13),
         fails("movw_even_high", "movw r2:r0,r2", 13), fails("movw_pointer", "movw x,r0", 13),
         fails("movw_pair_without_low", "movw r1:,r2", 13)),
@@ -134,10 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeRow{"sbis", "sbis 0,0", ST_OK, 0x9B00}, EncodeRow{"sbic", "sbic 31,0", ST_OK, 0x99F8},
         fails("sbi_32", "sbi 32,0", 13), fails("sbi_negative", "sbi -1,0", 13), fails("sbi_bit_8", "sbi 0,8", 13),
         fails("sbi_no_comma", "sbi 0", 9),
-        // 1111 1xxd dddd bbbb
-        EncodeRow{"bld_bit_8", "bld r3,8", ST_OK, 0xF838}, EncodeRow{"bst_15", "bst r31,15", ST_OK, 0xFBFF},
+        // 1111 1xxd dddd 0bbb
+        EncodeRow{"bld_bit_7", "bld r3,7", ST_OK, 0xF837}, EncodeRow{"bst_r31_7", "bst r31,7", ST_OK, 0xFBF7},
         EncodeRow{"sbrc", "sbrc r1,0", ST_OK, 0xFC10}, EncodeRow{"sbrs", "sbrs r16,7", ST_OK, 0xFF07},
-        fails("bst_16", "bst r0,16", 13), fails("bst_negative", "bst r0,-1", 13),
+        fails("bld_bit_8", "bld r3,8", 13), fails("bst_bit_8", "bst r0,8", 13), fails("sbrc_bit_8", "sbrc r1,8", 13),
+        fails("sbrs_bit_9", "sbrs r16,9", 13), fails("bst_negative", "bst r0,-1", 13),
         // 1001 0100 xsss 1000
         EncodeRow{"bset_0", "bset 0", ST_OK, 0x9408}, EncodeRow{"bset_7", "bset 7", ST_OK, 0x9478},
         EncodeRow{"bclr_7", "bclr 7", ST_OK, 0x94F8}, fails("bset_8", "bset 8", 13),
@@ -278,7 +281,9 @@ INSTANTIATE_TEST_SUITE_P(Tails, LeavesTheRest,
                                            TailRow{"clr_then_comma", "clr r1,r2", 0x2411, TK_COMMA},
                                            TailRow{"ser_then_number", "ser r16 5", 0xEF0F, TK_NUMBER},
                                            TailRow{"ldi_third_operand", "ldi r16,1,2", 0xE001, TK_COMMA},
-                                           TailRow{"lpm_after_z_plus", "lpm r0,z+ x", 0x9005, TK_IDENT}),
+                                           TailRow{"lpm_after_z_plus", "lpm r0,z+ x", 0x9005, TK_IDENT},
+                                           TailRow{"lpm_before_separator", "lpm \\ nop", 0x95C8, TK_BACKSLASH},
+                                           TailRow{"elpm_before_separator", "elpm \\ nop", 0x95D8, TK_BACKSLASH}),
                          RowName());
 
 // A macro `m` whose body has the label `loop` at offset 0, expanded at 0x100.
@@ -363,6 +368,35 @@ TEST(EncoderStatementPath, WrapsRelativeJumpsOnlyWhenAsked) {
     ASSERT_EQ(wrapping->exit_status, 0) << wrapping->messages;
     EXPECT_EQ(wrapping->file("t.rom"), "000000:c800\n000801:0000\n");
 }
+
+// -w wraps round 4096 words only where the program memory is no larger: on a larger
+// device the wrapped jump would land on a real address far from its target.
+struct WrapRow {
+    const char* name;
+    const char* device;  // the .device line, or empty
+    bool wraps;
+};
+
+class WrapOnDevice : public ::testing::TestWithParam<WrapRow> {};
+
+TEST_P(WrapOnDevice, RefusesTheWrapPastFourThousandWords) {
+    const WrapRow& row = GetParam();
+    auto run = assemble_source(std::string(row.device) + "\nrjmp target\n.org 2049\ntarget: nop\n", FMT_GENERIC, 1);
+    if (row.wraps) {
+        ASSERT_EQ(run->exit_status, 0) << run->messages;
+        EXPECT_EQ(run->file("t.rom"), "000000:c800\n000801:0000\n");
+        return;
+    }
+    EXPECT_EQ(run->exit_status, 1);
+    EXPECT_EQ(run->messages, "error : Relative branch out of reach\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WrapOnDevice,
+                         ::testing::Values(WrapRow{"no_device", "", true}, WrapRow{"ka4_4096_words", ".device ka4", true},
+                                           WrapRow{"ka2_1024_words", ".device ka2", true},
+                                           WrapRow{"kbx2_8192_words", ".device kbx2", false},
+                                           WrapRow{"kbx1_65536_words", ".device kbx1", false}),
+                         RowName());
 
 }  // namespace
 }  // namespace tev::test

@@ -8,7 +8,7 @@
 .endm
         pair
 l1:     rjmp    l1
-        bump    r16 \ nop       ; a call ends its line: the nop is not assembled
+        bump    r16 \ nop       ; the nop follows the expansion
 l2:     rjmp    l2
         pair \ bump r1
 l3:     rjmp    l3

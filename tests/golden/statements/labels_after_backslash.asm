@@ -23,5 +23,5 @@ l8:     rjmp    l8
 l9:     rjmp    l9
         nop \ two
 l10:    rjmp    l10
-        two \ nop              ; a macro call ends its line: this nop is not assembled
+        two \ nop              ; the nop follows the expansion
 l11:    rjmp    l11
