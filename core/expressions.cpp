@@ -44,17 +44,6 @@ constexpr auto kBinaryCode = [] {
     return t;
 }();
 
-struct Function {
-    const char* name;
-    int16_t code;
-};
-
-// In insertion order.
-constexpr Function kFunctions[] = {
-    {"high", 1}, {"low", 2},  {"byte1", 3}, {"byte2", 4}, {"byte3", 5},  {"byte4", 6},
-    {"page", 7}, {"log2", 9}, {"exp2", 8},  {"lwrd", 10}, {"hwrd", 11},
-};
-static_assert(sizeof kFunctions / sizeof kFunctions[0] == 11);
 
 struct Evaluator {
     // The stacks are written before they are read: they are left unset, since
@@ -302,8 +291,14 @@ int skip_expression(asm_context& ctx, token& tok) {
 
 int expr_skip(asm_context& ctx, token& tok) { return skip_expression(ctx, tok); }
 
+// In insertion order.
+constexpr function_row kFunctions[FUNCTION_COUNT] = {
+    {"high", 1}, {"low", 2},  {"byte1", 3}, {"byte2", 4}, {"byte3", 5},  {"byte4", 6},
+    {"page", 7}, {"log2", 9}, {"exp2", 8},  {"lwrd", 10}, {"hwrd", 11},
+};
+
 int expr_init_functions(asm_context& ctx) {
-    for (const Function& f : kFunctions)
+    for (const function_row& f : kFunctions)
         if (!ctx.symbols.sym_insert_new(f.name, SYM_FUNCTION, f.code, 0)) return ST_DUPLICATE;
     return ST_OK;
 }

@@ -8,6 +8,13 @@
 
 namespace tev {
 
+struct function_row {
+    const char* name;
+    int16_t code;
+};
+constexpr int FUNCTION_COUNT = 11;
+extern const function_row kFunctions[FUNCTION_COUNT];
+
 // Enters the eleven built-in functions; 7, or 8 when an insertion fails.
 int expr_init_functions(asm_context& ctx);
 

@@ -81,6 +81,8 @@ constexpr int REG_Z = 32, REG_Y = 33, REG_X = 34;
 
 extern const mnemonic_row kMnemonics[MNEMONIC_COUNT];
 extern const directive_row kDirectives[DIRECTIVE_COUNT];
+// By register number: r0-r31, then REG_Z, REG_Y, REG_X.
+extern const char* const kRegisterNames[REGISTER_COUNT];
 
 // Enters the whole vocabulary into the symbol table; 7, or 8 at the first failed insertion.
 int instr_table_init(asm_context& ctx);

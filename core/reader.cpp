@@ -177,8 +177,7 @@ bool convert(const char* digits, int count, int base, int32_t& value) {
     return true;
 }
 
-int16_t scan_number(asm_context& ctx, token& tok, int start) {
-    const char* s = ctx.line_buffer;
+int16_t scan_number(const char* s, int& pos, token& tok, int start) {
     int p = start;
     while (is_digit(static_cast<unsigned char>(s[p]))) ++p;
     int decimal_end = p;
@@ -190,7 +189,7 @@ int16_t scan_number(asm_context& ctx, token& tok, int start) {
         while (is_xdigit(static_cast<unsigned char>(s[p]))) ++p;
         int to = p;
         if (s[p] == 'l' || s[p] == 'L') ++p;
-        ctx.scan_pos = p;
+        pos = p;
         set_text(tok, s, from, p);
         if (to == from || !convert(s + from, to - from, 16, tok.value)) return finish(tok, TK_BADNUM);
         return finish(tok, TK_NUMBER);
@@ -199,13 +198,13 @@ int16_t scan_number(asm_context& ctx, token& tok, int start) {
         int from = ++p;
         uint32_t v = 0;
         while (s[p] == '0' || s[p] == '1') v = (v << 1) | static_cast<uint32_t>(s[p++] - '0');
-        ctx.scan_pos = p;
+        pos = p;
         set_text(tok, s, from, p);
         tok.value = static_cast<int32_t>(v);
         return finish(tok, TK_NUMBER);
     }
     if (stop == 'l' || stop == 'L') ++p;
-    ctx.scan_pos = p;
+    pos = p;
     set_text(tok, s, start, p);
     if (s[start] == '0') {
         // Octal: every character of the text, a suffix included, must be 0-7.
@@ -379,9 +378,10 @@ void take_plain_line(asm_context& ctx, const plain_line& line) {
     ctx.io_channel[CH_SOURCE]->consume(line.length);
 }
 
-int16_t scan_token(asm_context& ctx, token& tok) {
-    const char* s = ctx.line_buffer;
-    int p = ctx.scan_pos;
+// The tokenizer itself, inlined into both entry points: the core scans its line buffer
+// at every token.
+[[gnu::always_inline]] static inline int16_t scan_in(const char* s, int& pos, token& tok) {
+    int p = pos;
     // Runs of blanks (indentation above all) are stepped over eight at a time; the
     // line's NUL ends any run within the buffer.
     while (s[p] == ' ') {
@@ -399,25 +399,25 @@ int16_t scan_token(asm_context& ctx, token& tok) {
 
     // Names and the line's end are most tokens: tested before the other classes.
     if (start.cls == SC_NAME) {
-        ctx.scan_pos = scan_name(tok, s, p);
+        pos = scan_name(tok, s, p);
         return finish(tok, TK_IDENT);
     }
     switch (start.cls) {
     case SC_END:
-        ctx.scan_pos = p;
+        pos = p;
         tok.text[0] = '\0';
         return finish(tok, TK_END);
     case SC_NUMBER:
-        return scan_number(ctx, tok, p);
+        return scan_number(s, pos, tok, p);
     case SC_NAME:
-        ctx.scan_pos = scan_name(tok, s, p);
+        pos = scan_name(tok, s, p);
         return finish(tok, TK_IDENT);
     case SC_DOT:
         if (is_alpha(static_cast<unsigned char>(s[p + 1]))) {
-            ctx.scan_pos = scan_name(tok, s, p);
+            pos = scan_name(tok, s, p);
             return finish(tok, TK_DIRECTIVE);
         }
-        ctx.scan_pos = p + 1;
+        pos = p + 1;
         set_text(tok, s, p, p + 1);
         return finish(tok, is_digit(static_cast<unsigned char>(s[p + 1])) ? TK_BADNUM : TK_OTHER);
     case SC_QUOTE: {
@@ -425,7 +425,7 @@ int16_t scan_token(asm_context& ctx, token& tok) {
         int n = 1;
         while (n < 3 && s[p + n]) ++n;
         set_text(tok, s, p, p + n);
-        ctx.scan_pos = p + n;
+        pos = p + n;
         tok.value = static_cast<int32_t>(static_cast<signed char>(s[p + 1]));
         return finish(tok, n == 3 && s[p + 2] == '\'' ? TK_NUMBER : TK_OTHER);
     }
@@ -433,7 +433,7 @@ int16_t scan_token(asm_context& ctx, token& tok) {
         int from = ++p;
         while (s[p] && static_cast<unsigned char>(s[p]) != c) ++p;
         set_text(tok, s, from, p);
-        ctx.scan_pos = s[p] ? p + 1 : p;
+        pos = s[p] ? p + 1 : p;
         return finish(tok, TK_STRING);
     }
     case SC_PUNCTUATION:
@@ -443,7 +443,7 @@ int16_t scan_token(asm_context& ctx, token& tok) {
             tok.text[0] = static_cast<char>(c);
             tok.text[1] = row.second;
             tok.text[2] = '\0';
-            ctx.scan_pos = p + (row.second ? 2 : 1);
+            pos = p + (row.second ? 2 : 1);
             return finish(tok, row.kind);
         }
         break;
@@ -451,8 +451,12 @@ int16_t scan_token(asm_context& ctx, token& tok) {
         break;
     }
     set_text(tok, s, p, p + 1);
-    ctx.scan_pos = p + 1;
+    pos = p + 1;
     return finish(tok, TK_OTHER);
 }
+
+int16_t scan_token(asm_context& ctx, token& tok) { return scan_in(ctx.line_buffer, ctx.scan_pos, tok); }
+
+int16_t scan_token_at(const char* line, int& pos, token& tok) { return scan_in(line, pos, tok); }
 
 }  // namespace tev

@@ -14,6 +14,9 @@ int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pas
 
 // Scans the next token of the current line into tok; returns its kind.
 int16_t scan_token(asm_context& ctx, token& tok);
+// The same on a line of one's own: `line` is LINE_SIZE bytes, NUL-ended, as read_line
+// leaves line_buffer (white space as spaces, no comment); pos moves past the token.
+int16_t scan_token_at(const char* line, int& pos, token& tok);
 
 // A line of a file that pass 1 can take where it lies in the source: blank, a comment,
 // a label, a statement's first name with operands that hold no other statement, or a
