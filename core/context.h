@@ -146,6 +146,12 @@ struct asm_context {
     uint16_t instr_word = 0;
     uint16_t instr_word2 = 0;
     int16_t instr_two_words = 0;
+    // A value of the instruction just encoded that did not fit its field: the statement
+    // warns about it under its listed line.
+    struct {
+        bool pending = false;
+        int32_t value = 0, low = 0, high = 0;
+    } instr_range;
 
     // Counters are wider than one would think: a wrapped count could report a
     // failed run as clean.

@@ -1,6 +1,7 @@
 // Diagnostics: the record of one message, where it is printed, and the pass rules of reporting.
 #include "diagnostics.h"
 
+#include <bit>
 #include <cstdio>
 #include <string>
 
@@ -71,6 +72,17 @@ int asm_report_warning(asm_context& ctx, int32_t& counter, int pass, int number)
     diag_raise(ctx, diag_here(ctx, severity::warning, number), diag_route::split);
     ++counter;
     return number;
+}
+
+void asm_report_range(asm_context& ctx, int32_t value, int32_t low, int32_t high) {
+    diagnostic d = diag_here(ctx, severity::warning, MSG_VALUE_RANGE);
+    char text[128];
+    const int bits = std::bit_width(static_cast<uint32_t>(high));
+    std::snprintf(text, sizeof text, "%s: %ld (%ld to %ld), low %d bits used", message_text(MSG_VALUE_RANGE),
+                  static_cast<long>(value), static_cast<long>(low), static_cast<long>(high), bits);
+    d.text = text;
+    diag_raise(ctx, d, diag_route::split);
+    ++ctx.warning_count;
 }
 
 void asm_report_duplicate_label(asm_context& ctx) {

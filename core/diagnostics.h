@@ -50,5 +50,9 @@ int asm_report_error(asm_context& ctx, int32_t& counter, int pass, int number);
 int asm_report_warning(asm_context& ctx, int32_t& counter, int pass, int number);
 // A label defined twice: "Duplicate label", on the console only, counted by the caller.
 void asm_report_duplicate_label(asm_context& ctx);
+// A value outside low..high whose low bits go into its field: a warning with the value
+// and the range, counted. Such values are known only in pass 2, where the callers
+// evaluate them once, so unlike other warnings it is printed in pass 2.
+void asm_report_range(asm_context& ctx, int32_t value, int32_t low, int32_t high);
 
 }  // namespace tev

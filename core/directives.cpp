@@ -24,6 +24,11 @@ bool evaluate(asm_context& ctx, statement& st, int32_t& value, Outcome& failure)
     return false;
 }
 
+// A value whose low bits are stored: one outside low..high draws a warning.
+void check_fits(asm_context& ctx, int32_t v, int32_t low, int32_t high) {
+    if (v < low || v > high) asm_report_range(ctx, v, low, high);
+}
+
 Outcome dir_org(asm_context& ctx, statement& st) {
     int32_t v = 0;
     Outcome failure = next_line();
@@ -48,6 +53,8 @@ Outcome dir_byte(asm_context& ctx, statement& st) {
     Outcome failure = next_line();
     if (!pass1_value(ctx, st, v, failure)) return failure;
     advance(ctx.counter(), static_cast<uint16_t>(v));
+    // Both passes take the same value; pass 2 warns, under the line.
+    if (ctx.pass == 2) check_fits(ctx, v, 0, 65535);
     return check_end();
 }
 
@@ -100,6 +107,8 @@ Outcome dir_dw(asm_context& ctx, statement& st) {
         int32_t v = 0;
         Outcome failure = next_line();
         if (!evaluate(ctx, st, v, failure)) return failure;
+        // A warning stands before the word its value goes into, as in .db.
+        check_fits(ctx, v, -32768, 65535);
         if (ctx.current_segment == Segment::Eeprom) {
             const uint8_t low = static_cast<uint8_t>(v), high = static_cast<uint8_t>(v >> 8);
             const int32_t at = ctx.eseg_counter;
@@ -155,6 +164,7 @@ Outcome dir_db(asm_context& ctx, statement& st) {
             int32_t v = 0;
             Outcome failure = next_line();
             if (!evaluate(ctx, st, v, failure)) return failure;  // a pending byte is dropped too
+            check_fits(ctx, v, -128, 255);
             packer.put(static_cast<uint8_t>(v));
         }
         if (st.arg_token.kind != TK_COMMA) break;

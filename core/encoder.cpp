@@ -132,6 +132,15 @@ struct Encoder {
         return ST_OK;
     }
 
+    // The field takes the value's low bits; one outside low..high is noted for a warning.
+    void masked(int32_t v, int32_t low, int32_t high) {
+        if (v >= low && v <= high) return;
+        ctx.instr_range.pending = true;
+        ctx.instr_range.value = v;
+        ctx.instr_range.low = low;
+        ctx.instr_range.high = high;
+    }
+
     int value_in(int32_t& v, int32_t low, int32_t high) {
         int status = expr_eval(ctx, tok, v);
         if (status != ST_OK) return status;
@@ -152,6 +161,7 @@ struct Encoder {
             return ST_OK;
         case IMM8:
             if ((status = expr_eval(ctx, tok, v)) != ST_OK) return status;
+            masked(v, -128, 255);
             w |= static_cast<uint16_t>(((v & 0xF0) << 4) | (v & 0x0F));
             return ST_OK;
         case IMM6:
@@ -304,6 +314,7 @@ struct Encoder {
         bool local;
         int status = target(t, local);
         if (status != ST_OK) return status;
+        masked(t, 0, 0x3FFFFF);
         uint32_t u = static_cast<uint32_t>(t);
         w |= static_cast<uint16_t>(((u >> 17) & 0x1F) << 4 | ((u >> 16) & 1));
         ctx.instr_word2 = static_cast<uint16_t>(u & 0xFFFF);
@@ -386,6 +397,7 @@ int instr_encode_symbol(asm_context& ctx, const symbol& mnemonic, token& tok, in
     if (!row) return 20;
     ctx.instr_word = code;
     ctx.instr_two_words = 0;
+    ctx.instr_range.pending = false;
     device_check(ctx, *row);
 
     Encoder e{ctx, tok, *row, in_macro, macro_start_address, wrap_jumps, ctx.instr_word};

@@ -75,6 +75,7 @@ constexpr std::array<const char*, MESSAGE_COUNT> kMessages = {
     "Pseudo command in macro definition not allowed",      // 62
     "Integer larger than 0 expected",                      // 63
     "Too many source files",                               // 64
+    "Value out of range",                                  // 65
 };
 
 constexpr bool texts_unique() {
@@ -84,7 +85,7 @@ constexpr bool texts_unique() {
     return true;
 }
 static_assert(texts_unique(), "message texts must differ");
-static_assert(kMessages[63] != nullptr && kMessages[54] == nullptr);
+static_assert(kMessages[63] != nullptr && kMessages[54] == nullptr && kMessages[MSG_VALUE_RANGE] != nullptr);
 
 }  // namespace
 

@@ -189,6 +189,8 @@ static Outcome instruction(asm_context& ctx, statement& st) {
     if (ctx.pass == 2 && ctx.listing_on == 1)
         io_list_words(ctx, static_cast<uint32_t>(address), ctx.instr_word,
                       ctx.instr_two_words ? &ctx.instr_word2 : nullptr);
+    if (ctx.instr_range.pending)
+        asm_report_range(ctx, ctx.instr_range.value, ctx.instr_range.low, ctx.instr_range.high);
     io_write_program(ctx, address, ctx.instr_word, WR_DATA);
     obj_write(ctx, ctx.line_number, address, ctx.instr_word, WR_DATA);
     ++*ctx.code_word_count;

@@ -14,6 +14,7 @@ struct SizingRow {
     std::string directive;  // the data line the label follows
     long after;             // the label's value
     std::string stop;       // the message that ends pass 2 there, if any
+    std::string warning = "";
 };
 
 class SegmentSizing : public ::testing::TestWithParam<SizingRow> {};
@@ -28,7 +29,8 @@ TEST_P(SegmentSizing, LabelAfterDataHasTheAddressPass2Reaches) {
     std::snprintf(word, sizeof word, "000001 %04lx\n", row.after);
     const std::string listing = run->file("t.lst");
     EXPECT_NE(listing.find(word), std::string::npos) << listing;
-    EXPECT_EQ(run->messages, row.stop.empty() ? "" : "error : " + row.stop + "\n");
+    EXPECT_EQ(run->messages, (row.stop.empty() ? "" : "error : " + row.stop + "\n") +
+                                 (row.warning.empty() ? "" : "warning : " + row.warning + "\n"));
 }
 
 // The code segment goes on at word 2, the data segment at 0x60, the EEPROM segment at 0.
@@ -41,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizingRow{"cseg_db_string_odd", ".cseg", ".db \"abc\"", 2 + 2, ""},
                       SizingRow{"cseg_byte_stops", ".cseg", ".byte 5", 2 + 5, "Variable declaration in a CSEG?"},
                       SizingRow{"dseg_byte", ".dseg", ".byte 5", 0x60 + 5, ""},
-                      SizingRow{"dseg_byte_low_16_bits", ".dseg", ".byte 0x10003", 0x60 + 3, ""},
+                      SizingRow{"dseg_byte_low_16_bits", ".dseg", ".byte 0x10003", 0x60 + 3, "",
+                                "Value out of range: 65539 (0 to 65535), low 16 bits used"},
                       SizingRow{"dseg_dw_stops", ".dseg", ".dw 1, 2", 0x60 + 2, "Program code in a DSEG?"},
                       SizingRow{"dseg_db_odd_stops", ".dseg", ".db 1, 2, 3", 0x60 + 2, "Program code in a DSEG?"},
                       SizingRow{"eseg_dw", ".eseg", ".dw 1, 2, 3", 6, ""},
