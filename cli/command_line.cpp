@@ -27,6 +27,10 @@ const char* const kLongUsage[] = {
     "                              .equ NAME = EXPR (EXPR is 1 when left out)\n",
     "       --include-dir DIR      Look for include files in DIR after the\n",
     "                              including file's directory\n",
+    "       --deps FILE            Write make rules to FILE: the outputs depend\n",
+    "                              on the source and every file it includes\n",
+    "       --symbols FILE         Write every symbol to FILE with its value,\n",
+    "                              kind and the line that defines it\n",
     "       Long options stand anywhere before <infile>; --define and\n",
     "       --include-dir may be given more than once.\n",
 };
@@ -55,6 +59,16 @@ bool add_include_dir(const std::string& value, run_request& r) {
     return true;
 }
 
+bool set_symbols(const std::string& value, run_request& r) {
+    r.symbols = value;
+    return true;
+}
+
+bool set_dependencies(const std::string& value, run_request& r) {
+    r.dependencies = value;
+    return true;
+}
+
 struct long_option {
     const char* name;
     const char* wants;  // what the value must be, for the messages
@@ -64,6 +78,8 @@ struct long_option {
 constexpr long_option kLongOptions[] = {
     {"--define", "NAME or NAME=EXPR", add_define},
     {"--include-dir", "a directory", add_include_dir},
+    {"--deps", "a file name", set_dependencies},
+    {"--symbols", "a file name", set_symbols},
 };
 
 const long_option* find_long_option(const std::string& name) {
@@ -182,6 +198,8 @@ int read_command_line(int argc, char** argv, run_request& request) {
     if (status >= 0) return status;
     request.defines = std::move(options.defines);
     request.include_dirs = std::move(options.include_dirs);
+    request.symbols = std::move(options.symbols);
+    request.dependencies = std::move(options.dependencies);
     return -1;
 }
 

@@ -13,6 +13,7 @@
 namespace tev {
 
 class run_observer;
+class run_reports;
 
 // Channel numbers.
 enum : int {
@@ -24,7 +25,10 @@ enum : int {
     CH_CONSOLE = 5,
     CH_MESSAGES = 6,
     CH_EEPROM = 7,
-    CHANNEL_COUNT = 8
+    // Reports a host may ask for, written at the end of the run.
+    CH_SYMBOLS = 8,
+    CH_DEPENDENCIES = 9,
+    CHANNEL_COUNT = 10
 };
 
 // Image formats.
@@ -182,6 +186,7 @@ struct asm_context {
     int32_t max_program_address = 0;
     bool writers_ended = false;
     std::string program_file_name, object_file_name, eeprom_file_name, list_file_name;
+    std::string symbol_file_name, dependency_file_name;  // empty: not asked for
     output_slot outputs[CHANNEL_COUNT];
 
     // The listing header's date; a host may fix it (tests), else the clock.
@@ -191,6 +196,8 @@ struct asm_context {
 
     // The host's watcher of the run (run_observer.h), or none.
     run_observer* observer = nullptr;
+    // What the symbol file and the make rules are made from, when a host asked for them.
+    run_reports* reports = nullptr;
 };
 
 }  // namespace tev

@@ -77,6 +77,8 @@ Outcome macro_define(asm_context& ctx, statement& st) {
         macro->info = static_cast<int32_t>(position);
         ctx.macro_name = name.text;
     }
+    // The body's lines come through line_buffer: the .macro line that spells the name is kept.
+    const std::string opening = pass == 1 && ctx.observer ? ctx.line_buffer : "";
 
     const int32_t first_line = ctx.line_number;
     int32_t words = 0;
@@ -115,7 +117,7 @@ Outcome macro_define(asm_context& ctx, statement& st) {
     }
     if (pass == 1) {
         macro->value = words;
-        observe_definition(ctx, *macro, first_line, ctx.line_number);
+        observe_definition(ctx, *macro, opening.c_str(), first_line, ctx.line_number);
     }
     return next_line();
 }

@@ -132,8 +132,13 @@ static bool size_plain_line(asm_context& ctx, statement& st) {
         label->value = ctx.counter();
     }
     if (mnemonic) advance(ctx.counter(), mnemonic->row->words);
+    // Seen while the line still lies in the source, which spells the label; it is counted when taken.
+    if (label && ctx.observer) {
+        size_t held = 0;
+        observe_definition(ctx, *label, ctx.io_channel[CH_SOURCE]->peek(line.length, held), ctx.line_number + 1,
+                           ctx.line_number + 1);
+    }
     take_plain_line(ctx, line);
-    if (label) observe_definition(ctx, *label);
     return true;
 }
 

@@ -11,7 +11,8 @@ namespace tev {
 
 namespace {
 
-constexpr int kOutputChannels[] = {CH_LIST, CH_PROGRAM, CH_OBJECT, CH_EEPROM};
+// The make rules go last: they are put in place only when everything else was.
+constexpr int kOutputChannels[] = {CH_LIST, CH_PROGRAM, CH_OBJECT, CH_EEPROM, CH_SYMBOLS, CH_DEPENDENCIES};
 
 const std::string& output_name(const asm_context& ctx, int channel) {
     switch (channel) {
@@ -21,22 +22,31 @@ const std::string& output_name(const asm_context& ctx, int channel) {
             return ctx.program_file_name;
         case CH_OBJECT:
             return ctx.object_file_name;
+        case CH_SYMBOLS:
+            return ctx.symbol_file_name;
+        case CH_DEPENDENCIES:
+            return ctx.dependency_file_name;
         default:
             return ctx.eeprom_file_name;
     }
 }
 
 // When an output goes, in the order the "Deleting" lines come.
-enum class delete_when { no_eeprom_data_or_errors, no_code, no_code_or_errors };
+enum class delete_when { no_eeprom_data_or_errors, no_code, no_code_or_errors, errors };
 struct deletion_rule {
     int channel;
     delete_when when;
+    // Not kept, the earlier file under its name stays as it was: make rules of a failed
+    // run would be no better than the last ones.
+    bool earlier_stays = false;
 };
 constexpr deletion_rule kDeletionRules[] = {
     {CH_EEPROM, delete_when::no_eeprom_data_or_errors},
     {CH_LIST, delete_when::no_code},
     {CH_OBJECT, delete_when::no_code_or_errors},
     {CH_PROGRAM, delete_when::no_code_or_errors},
+    {CH_SYMBOLS, delete_when::errors},
+    {CH_DEPENDENCIES, delete_when::errors, true},
 };
 
 bool deleted_by(delete_when when, const asm_context& ctx, int32_t errors, int32_t code_words) {
@@ -47,6 +57,8 @@ bool deleted_by(delete_when when, const asm_context& ctx, int32_t errors, int32_
             return code_words == 0;
         case delete_when::no_code_or_errors:
             return code_words == 0 || errors > 0;
+        case delete_when::errors:
+            return errors > 0;
     }
     return true;
 }
@@ -82,16 +94,21 @@ bool io_has_control_character(const std::string& name) {
 }
 
 std::string io_check_names(FileSystem& fs, const std::string& source, const std::string& listing,
-                           const std::string& program, const std::string& object, const std::string& eeprom) {
-    const std::string* outputs[] = {&listing, &program, &object, &eeprom};
-    for (const std::string* name : {&source, &listing, &program, &object, &eeprom})
+                           const std::string& program, const std::string& object, const std::string& eeprom,
+                           const std::vector<std::string>& reports) {
+    std::vector<const std::string*> outputs = {&listing, &program, &object, &eeprom};
+    for (const std::string& report : reports)
+        if (!report.empty()) outputs.push_back(&report);
+    std::vector<const std::string*> names{&source};
+    names.insert(names.end(), outputs.begin(), outputs.end());
+    for (const std::string* name : names)
         if (io_has_control_character(*name)) return "File name '" + io_printable_name(*name) + "' holds a control character";
     // The same file under two names counts too: a run must never write over its own source.
     for (const std::string* output : outputs)
         if (fs.same_file(*output, source))
             return "Output file '" + *output + "' would overwrite input file '" + source + "'";
-    for (size_t i = 0; i < std::size(outputs); ++i) {
-        for (size_t j = i + 1; j < std::size(outputs); ++j) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (size_t j = i + 1; j < outputs.size(); ++j) {
             if (!fs.same_file(*outputs[i], *outputs[j])) continue;
             // Writes to a device mix nothing that is kept.
             if (fs.inspect(*outputs[i]).kind == file_kind::device) continue;
@@ -153,16 +170,36 @@ int32_t io_settle_outputs(asm_context& ctx, int32_t errors, int32_t code_words) 
         // Nothing is deleted there: a device or FIFO stays, and so does a file the run reads.
         if (slot.guarded || (slot.stream && slot.stream->in_place())) continue;
         const std::string& name = output_name(ctx, rule.channel);
+        // An output the host did not ask for has no name.
+        if (rule.earlier_stays || name.empty()) continue;
         io_printf(ctx, CH_CONSOLE, "Deleting   '%s'\n", name.c_str());
         if (ctx.fs) ctx.fs->remove(name);
     }
     for (int channel : kOutputChannels) {
         output_slot& slot = ctx.outputs[channel];
-        if (!keep[channel] || !slot.stream || slot.stream->commit()) continue;
+        if (!keep[channel] || !slot.stream) continue;
+        // An output that failed to go into place fails the run: the make rules stay as they were.
+        if (channel == CH_DEPENDENCIES && errors > 0) {
+            slot.stream->discard();
+            continue;
+        }
+        if (slot.stream->commit()) continue;
         report_unwritten(ctx, channel);
         ++errors;
     }
     return errors;
+}
+
+std::vector<std::string> io_kept_files(const asm_context& ctx, int32_t code_words) {
+    std::vector<std::string> names;
+    for (int channel : {CH_PROGRAM, CH_LIST, CH_OBJECT, CH_EEPROM, CH_SYMBOLS}) {
+        const output_slot& slot = ctx.outputs[channel];
+        if (!slot.stream || slot.stream->in_place()) continue;
+        for (const deletion_rule& rule : kDeletionRules)
+            if (rule.channel == channel && !deleted_by(rule.when, ctx, 0, code_words))
+                names.push_back(output_name(ctx, channel));
+    }
+    return names;
 }
 
 bool io_writes_to(asm_context& ctx, const std::string& name) {

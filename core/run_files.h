@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "context.h"
 
@@ -21,11 +22,14 @@ std::string io_printable_name(const std::string& name);
 // control character in a name, an output that is the source, two outputs that are
 // one file (a character device such as /dev/null may take several). Returns the
 // reason as one line without "ERROR: " and newline, or "" when all is well.
+// `reports` are further outputs (the symbol file, the make rules); empty names are none.
 std::string io_check_names(FileSystem& fs, const std::string& source, const std::string& listing,
-                           const std::string& program, const std::string& object, const std::string& eeprom);
+                           const std::string& program, const std::string& object, const std::string& eeprom,
+                           const std::vector<std::string>& reports = {});
 
 // Creates the output `name` (through ctx.fs) and binds it to `channel`, one of
-// CH_LIST, CH_PROGRAM, CH_OBJECT, CH_EEPROM. False when it cannot be made.
+// CH_LIST, CH_PROGRAM, CH_OBJECT, CH_EEPROM, CH_SYMBOLS, CH_DEPENDENCIES. False when
+// it cannot be made.
 // Dropping the channel's stream before io_cleanup discards what was written.
 bool io_create_output(asm_context& ctx, int channel, const std::string& name);
 
@@ -43,6 +47,11 @@ int32_t io_finish_outputs(asm_context& ctx);
 // the failed outputs added. An output that is a device or FIFO is never deleted,
 // and one that names a file the run refused to include is neither kept nor deleted.
 int32_t io_settle_outputs(asm_context& ctx, int32_t errors, int32_t code_words);
+
+// The files a run without errors keeps, by the deletion rules and the code words it
+// emitted: program image, listing, object file, EEPROM image, symbol file, as far as
+// they are regular files (not a device or FIFO written in place).
+std::vector<std::string> io_kept_files(const asm_context& ctx, int32_t code_words);
 
 // True when the run writes the file that an include `name` reaches: an output under
 // its final name or as written so far, the console, the messages, the macro bodies

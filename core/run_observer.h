@@ -19,6 +19,7 @@ struct symbol_definition {
     const symbol* entry = nullptr;  // as the table holds it now; valid until the run's clean-up
     std::string_view file;          // as written, like a diagnostic's
     std::string_view path;          // as opened
+    std::string_view written;       // the name as the statement spells it (of a macro's label: the label)
     int32_t line = 0;
     int32_t last_line = 0;  // a macro's .endm line; the line itself for the others
     Segment segment = Segment::Code;
@@ -58,16 +59,19 @@ public:
     virtual void line_listed(const listed_line&) {}
 };
 
-void notify_definition(asm_context& ctx, const symbol& entry, int32_t line, int32_t last_line);
+void notify_definition(asm_context& ctx, const symbol& entry, const char* text, int32_t line, int32_t last_line);
 void notify_listed(asm_context& ctx, uint32_t address, const uint32_t* values, int count, int digits);
 
 // A statement of the current file defined `entry` at `line` (to `last_line` for a
-// macro). Names made while an expansion runs have no statement of their own to show.
-inline void observe_definition(asm_context& ctx, const symbol& entry, int32_t line, int32_t last_line) {
-    if (ctx.observer && !ctx.in_macro) notify_definition(ctx, entry, line, last_line);
+// macro); `text` is the statement's line, which spells the name. Names made while an
+// expansion runs have no statement of their own to show.
+inline void observe_definition(asm_context& ctx, const symbol& entry, const char* text, int32_t line,
+                               int32_t last_line) {
+    if (ctx.observer && !ctx.in_macro) notify_definition(ctx, entry, text, line, last_line);
 }
+// The same for the line just read.
 inline void observe_definition(asm_context& ctx, const symbol& entry) {
-    observe_definition(ctx, entry, ctx.line_number, ctx.line_number);
+    observe_definition(ctx, entry, ctx.line_buffer, ctx.line_number, ctx.line_number);
 }
 // The listing shows the current line with an address and values.
 inline void observe_listed(asm_context& ctx, uint32_t address, const uint32_t* values, int count, int digits) {

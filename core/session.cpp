@@ -1,6 +1,9 @@
 // One whole assembly as a host runs it: open and bind, initialise, run, report, clean up.
 #include "session.h"
 
+#include <optional>
+
+#include "dependency_file.h"
 #include "diagnostics.h"
 #include "expressions.h"
 #include "host_io.h"
@@ -9,6 +12,7 @@
 #include "object_file.h"
 #include "passes.h"
 #include "run_files.h"
+#include "run_reports.h"
 
 namespace tev {
 
@@ -54,7 +58,8 @@ bool io_open_files(asm_context& ctx, const run_request& r) {
         return ctx.io_channel[channel] != nullptr;
     };
 
-    const std::string refusal = io_check_names(fs, r.input, r.listing, r.program, r.object, r.eeprom);
+    const std::string refusal =
+        io_check_names(fs, r.input, r.listing, r.program, r.object, r.eeprom, {r.symbols, r.dependencies});
     if (!refusal.empty()) return fail("ERROR: %s\n", refusal);
     // A source that is the console grows with every line the run prints about it.
     if (io_writes_to(ctx, r.input)) return fail("ERROR: Input file '%s' is written by this run\n", r.input);
@@ -71,6 +76,11 @@ bool io_open_files(asm_context& ctx, const run_request& r) {
         return fail("ERROR: Unable to create output file '%s'\n", r.object);
     if (!io_create_output(ctx, CH_EEPROM, r.eeprom))
         return fail("ERROR: Unable to create output file '%s'\n", r.eeprom);
+    for (auto [channel, name] : {std::pair{CH_SYMBOLS, &r.symbols}, std::pair{CH_DEPENDENCIES, &r.dependencies}})
+        if (!name->empty() && !io_create_output(ctx, channel, *name))
+            return fail("ERROR: Unable to create output file '%s'\n", *name);
+    ctx.symbol_file_name = r.symbols;
+    ctx.dependency_file_name = r.dependencies;
     ctx.io_channel[CH_MACROS] = nullptr;
     ctx.output_format = r.output_format;
     ctx.include_dirs = r.include_dirs;
@@ -94,6 +104,8 @@ int io_begin_run(asm_context& ctx, const std::string& source, const std::string&
     io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", program.c_str());
     io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", object.c_str());
     io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", listing.c_str());
+    for (const std::string* report : {&ctx.symbol_file_name, &ctx.dependency_file_name})
+        if (!report->empty()) io_printf(ctx, CH_CONSOLE, "Creating   '%s'\n", report->c_str());
     io_print(ctx, "\n", CH_CONSOLE);
 
     ctx.include_depth = 0;
@@ -160,6 +172,12 @@ int io_run_to_end(asm_context& ctx, const std::string& source, int16_t wrap_jump
         io_report_fatal(ctx, status, fatal_to_listing);
         ++errors;
     }
+    // The reports of a failed run are never kept: nothing to write.
+    if (errors == 0 && ctx.reports) {
+        if (Stream* symbols = ctx.io_channel[CH_SYMBOLS]) ctx.reports->write_symbols(*symbols);
+        if (Stream* rules = ctx.io_channel[CH_DEPENDENCIES])
+            write_dependency_rules(*rules, io_kept_files(ctx, code_words), ctx.reports->files_read());
+    }
     // Write errors are known before the result line, so it counts them.
     errors += io_finish_outputs(ctx);
     io_print_result(ctx, errors);
@@ -170,7 +188,7 @@ int io_cleanup(asm_context& ctx, int32_t errors, int32_t code_words) {
     io_end_writers(ctx);
     errors = io_settle_outputs(ctx, errors, code_words);
 
-    for (int ch : {CH_SOURCE, CH_LIST, CH_PROGRAM, CH_OBJECT, CH_MACROS, CH_EEPROM}) {
+    for (int ch : {CH_SOURCE, CH_LIST, CH_PROGRAM, CH_OBJECT, CH_MACROS, CH_EEPROM, CH_SYMBOLS, CH_DEPENDENCIES}) {
         ctx.owned_channel[ch].reset();
         ctx.io_channel[ch] = nullptr;
         ctx.outputs[ch] = output_slot{};
@@ -188,6 +206,8 @@ int io_cleanup(asm_context& ctx, int32_t errors, int32_t code_words) {
     ctx.object_file_name.clear();
     ctx.eeprom_file_name.clear();
     ctx.list_file_name.clear();
+    ctx.symbol_file_name.clear();
+    ctx.dependency_file_name.clear();
     ctx.symbols.sym_clear();
     return errors > 0 ? 1 : 0;
 }
@@ -206,7 +226,8 @@ int assemble(asm_context& ctx, FileSystem& fs, Stream& console, Stream& messages
         err_print(ctx, failure, status);
         return io_cleanup(ctx, 1, 0);
     }
-
+    std::optional<run_reports> reports;
+    if (!request.symbols.empty() || !request.dependencies.empty()) reports.emplace(ctx, request.input);
     return io_run_to_end(ctx, request.input, request.wrap_jumps, true);
 }
 

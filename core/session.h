@@ -21,6 +21,10 @@ struct run_request {
     std::vector<std::string> include_dirs;  // searched after the includer's directory
     // Names defined before the first line, as by ".equ name = expression", in order.
     std::vector<std::pair<std::string, std::string>> defines;
+    // Reports beside the outputs; empty: not written. The symbol file goes with a failed
+    // run like the images; the make rules are written only by a run without errors.
+    std::string symbols;
+    std::string dependencies;
 };
 
 // An output name from the input name: everything after the first '.' of its

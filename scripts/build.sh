@@ -5,7 +5,7 @@ ensure_packages "${PACKAGES[@]}"
 profiled_build "$ROOT/build"
 out="$ROOT/build/example"
 mkdir -p "$out"
-cp "$ROOT"/examples/* "$out"/
+cp -r "$ROOT"/examples/. "$out"/
 cd "$out"
 "$ROOT/build/cli/tevasm" blink.asm blink.lst blink.hex
 echo "Outputs in $out"

@@ -30,6 +30,10 @@ const std::string kLongUsage =
     "                              .equ NAME = EXPR (EXPR is 1 when left out)\n"
     "       --include-dir DIR      Look for include files in DIR after the\n"
     "                              including file's directory\n"
+    "       --deps FILE            Write make rules to FILE: the outputs depend\n"
+    "                              on the source and every file it includes\n"
+    "       --symbols FILE         Write every symbol to FILE with its value,\n"
+    "                              kind and the line that defines it\n"
     "       Long options stand anywhere before <infile>; --define and\n"
     "       --include-dir may be given more than once.\n";
 

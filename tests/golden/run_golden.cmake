@@ -6,6 +6,8 @@
 #   <name>.args   options before the file names (one line, may be empty)
 #   <name>.d/     extra input files copied into the work directory (includes)
 #   <name>.hex .eep .obj .lst   expected files; .out .err  standard output and error
+#   <name>.sym .dep   expected symbol file and make rules, for .args that ask for them
+#                 under these names
 #   <name>.rc     expected exit status
 # With TEVASM_REGENERATE=1 in the environment the expectations are rewritten.
 
@@ -54,7 +56,7 @@ if(EXISTS ${WORK}/${name}.lst)
 endif()
 
 set(failed "")
-foreach(ext hex eep obj lst out err rc)
+foreach(ext hex eep obj lst sym dep out err rc)
   set(actual ${WORK}/${name}.${ext})
   set(wanted ${expect}.${ext})
   set(present FALSE)
