@@ -41,6 +41,15 @@ constexpr size_t kCurDirMax = 79;
 const char* const kIndicators[] = {"CAPS", "NUM", "SCRL", "OVR"};
 const char* const kIndicatorNames[] = {"Caps Lock", "Num Lock", "Scroll Lock", "Overtype"};
 
+// Qt tells the accessibility bus of every set, so a text is only set when it differs.
+void set_accessible_name(QWidget& widget, const QString& name) {
+    if (widget.accessibleName() != name) widget.setAccessibleName(name);
+}
+
+void set_accessible_description(QWidget& widget, const QString& description) {
+    if (widget.accessibleDescription() != description) widget.setAccessibleDescription(description);
+}
+
 QLabel* make_gadget(QWidget* parent, const char* name, int chars) {
     auto* label = new QLabel(parent);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -48,6 +57,13 @@ QLabel* make_gadget(QWidget* parent, const char* name, int chars) {
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 6);
     label->setAccessibleName(QString::fromLatin1(name));
     return label;
+}
+
+// A label's accessible name is heard in place of its text, so a text gadget's name is
+// its text while it shows one; its description always says what the gadget shows.
+void show_text(QLabel& gadget, const QString& text) {
+    gadget.setText(text);
+    set_accessible_name(gadget, text.isEmpty() ? gadget.accessibleDescription() : text);
 }
 
 // The rectangle when some screen shows a usable part of it, else fitted into the primary screen.
@@ -83,14 +99,19 @@ TTevStatBar::TTevStatBar(QWidget* parent) : QStatusBar(parent) {
     line_->setObjectName(QStringLiteral("IDT_LINE"));
     column_ = make_gadget(this, "Column", 6);
     column_->setObjectName(QStringLiteral("IDT_COLUMN"));
-    addPermanentWidget(line_);
-    addPermanentWidget(column_);
+    for (QLabel* gadget : {line_, column_}) {
+        gadget->setAccessibleDescription(gadget->accessibleName());
+        addPermanentWidget(gadget);
+    }
+    // The message gadget is the bar's own: the hint it shows is the bar's description.
+    connect(this, &QStatusBar::messageChanged, this,
+            [this](const QString& message) { set_accessible_description(*this, message); });
     idle_action();
 }
 
 void TTevStatBar::set_gadget_text(int id, const QString& text) {
-    if (id == IDT_LINE) line_->setText(text);
-    if (id == IDT_COLUMN) column_->setText(text);
+    if (id == IDT_LINE) show_text(*line_, text);
+    if (id == IDT_COLUMN) show_text(*column_, text);
 }
 
 void TTevStatBar::show_position(const QString& line, const QString& column) {
@@ -113,7 +134,7 @@ void TTevStatBar::idle_action() {
                        insert_mode == 0};
     for (size_t i = 0; i < indicators_.size(); ++i) {
         indicators_[i]->setText(on[i] ? QString::fromLatin1(kIndicators[i]) : QString());
-        indicators_[i]->setAccessibleDescription(on[i] ? QStringLiteral("on") : QStringLiteral("off"));
+        set_accessible_description(*indicators_[i], on[i] ? QStringLiteral("on") : QStringLiteral("off"));
     }
 }
 

@@ -2,6 +2,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -219,6 +220,48 @@ private slots:
             QVERIFY(info);
             QVERIFY2(!info->text(QAccessible::Name).isEmpty(), w->metaObject()->className());
         }
+    }
+
+    // A screen reader hears what the status bar shows: the caret's position, the typing
+    // mode and the hint, each as it changes.
+    void status_bar_speaks_what_it_shows() {
+        f.start();
+        f.app->doc_manager().create_doc(*doc_templates().front(), f.file("a.asm", "nop\n\tldi r16, 1\n"));
+        auto* editor = qobject_cast<QPlainTextEdit*>(f.client().active_child()->widget());
+        QVERIFY(editor);
+        auto spoken = [](QWidget* w, QAccessible::Text kind) {
+            return QAccessible::queryAccessibleInterface(w)->text(kind);
+        };
+        QWidget* line = f.frame().status()->findChild<QLabel*>("IDT_LINE");
+        QWidget* column = f.frame().status()->findChild<QLabel*>("IDT_COLUMN");
+        QWidget* overtype = nullptr;
+        for (QLabel* gadget : f.frame().status()->findChildren<QLabel*>())
+            if (gadget->accessibleName() == "Overtype") overtype = gadget;
+        QVERIFY(line && column && overtype);
+
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::keyClick(editor, Qt::Key_End);
+        QCOMPARE(spoken(line, QAccessible::Name), QStringLiteral("Ln 2"));
+        QCOMPARE(spoken(line, QAccessible::Description), QStringLiteral("Line"));
+        QCOMPARE(spoken(column, QAccessible::Name), QStringLiteral("Col 12"));
+        QCOMPARE(spoken(column, QAccessible::Description), QStringLiteral("Column"));
+        // A list has no position: the emptied gadget is heard by its name again.
+        f.frame().status()->show_position(QString(), QString());
+        QCOMPARE(spoken(line, QAccessible::Name), QStringLiteral("Line"));
+        QTest::keyClick(editor, Qt::Key_End);
+        QCOMPARE(spoken(line, QAccessible::Name), QStringLiteral("Ln 2"));
+
+        QCOMPARE(spoken(overtype, QAccessible::Description), QStringLiteral("off"));
+        QTest::keyClick(editor, Qt::Key_Insert);
+        QCOMPARE(spoken(overtype, QAccessible::Name), QStringLiteral("Overtype"));
+        QCOMPARE(spoken(overtype, QAccessible::Description), QStringLiteral("on"));
+
+        TTevStatBar* bar = f.frame().status();
+        menu_action(CM_FILENEW)->showStatusText(f.frame().menuBar());
+        QCOMPARE(spoken(bar, QAccessible::Description), QStringLiteral("Creates a new document"));
+        bar->clearMessage();
+        QCOMPARE(spoken(bar, QAccessible::Description), QString());
+        QCOMPARE(spoken(bar, QAccessible::Name), QStringLiteral("Status bar"));
     }
 
     void lock_keys_light_their_indicators() {
