@@ -26,7 +26,7 @@ struct control_row {
     const char* text;
 };
 constexpr std::array<control_row, 6> kControls = {{
-    {-1, FRAME_LINE, "TEV Assembler for Windows"},
+    {-1, FRAME_LINE, "TEV Assembler for " WTEVASM_PLATFORM},
     {22001, FRAME_LINE, "Version"},
     {22002, FRAME_LINE, ""},
     {22004, BOTTOM_LEFT, ""},

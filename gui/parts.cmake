@@ -10,6 +10,12 @@ add_library(wtevparts STATIC
 target_include_directories(wtevparts PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(wtevparts PUBLIC tevcore Qt6::Widgets Qt6::PrintSupport)
 
+# The platform the program is built for and its file name there, as the about box and
+# the version record name them.
+set(WTEVASM_PLATFORM ${CMAKE_SYSTEM_NAME})
+set(WTEVASM_FILE_NAME wtevasm${CMAKE_EXECUTABLE_SUFFIX})
+target_compile_definitions(wtevparts PRIVATE WTEVASM_PLATFORM="${WTEVASM_PLATFORM}")
+
 # The version record the about box reads, with the project's version in it.
 set(TEVASM_VERSION_TEXT ${PROJECT_VERSION})
 set(WTEVASM_RECORD_DIR ${CMAKE_CURRENT_BINARY_DIR}/wtevasm-record)

@@ -24,7 +24,7 @@ private slots:
         QVERIFY(dialog.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly));
         QStringList texts;
         for (QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
-        QVERIFY(texts.contains("TEV Assembler for Windows"));
+        QVERIFY(texts.contains("TEV Assembler for Linux"));
         auto* ok = dialog.findChild<QPushButton*>("1");
         QVERIFY(ok && ok->isDefault() && ok->text() == "OK");
 
@@ -45,6 +45,15 @@ private slots:
         QCOMPARE(QColor(shot.pixel(QPoint(10, 10) + red)), QColor(bitmap.pixel(red)));
         QTest::keyClick(&dialog, Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // The record names the platform the program was built for and its file there.
+    void recordNamesTheBuildsPlatform() {
+        QFile record(":/wtevasm/version.txt");
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QByteArray text = record.readAll();
+        QVERIFY(text.contains("\\FileDescription=wtevasm for Linux\n"));
+        QVERIFY(text.contains("\\OriginalFilename=wtevasm\n"));
     }
 
     // Without a string, its control keeps the resource text or stays empty.
