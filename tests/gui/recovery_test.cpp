@@ -1,17 +1,25 @@
 // Recovery copies of changed documents: when they are written and removed, how they are
-// kept private, which ones a start claims, damaged and foreign files, and the offer.
+// kept private, which ones a start claims, damaged and foreign files, the offer, and a
+// program killed after typing whose text the next start gives back.
 #include <QDir>
 #include <QFile>
 #include <QPlainTextDocumentLayout>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app.h"
+#include "editor_view.h"
+#include "gui_fixture.h"
 #include "message_box.h"
 #include "recovery.h"
 
@@ -44,10 +52,17 @@ QByteArray contents(const QString& path) {
 
 class RecoveryTest : public QObject {
     Q_OBJECT
+    wtev_test::gui_fixture f;
     std::unique_ptr<QTemporaryDir> tmp;
     QString dir;
-    std::vector<message_request> asked;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
+
+    // The program as its entry starts it, with no file named.
+    void start_program() {
+        f.app = std::make_unique<wtevasmApp>();
+        f.app->start({});
+        QApplication::processEvents();
+    }
+    QStringList copies_in(const QString& folder) { return QDir(folder).entryList({"*.copy"}, QDir::Files); }
 
     // An editor's document: changed by typing, unchanged after a save.
     std::unique_ptr<QTextDocument> document(const QString& text = QString()) {
@@ -68,17 +83,12 @@ class RecoveryTest : public QObject {
 
 private slots:
     void init() {
+        f.init();
         tmp = std::make_unique<QTemporaryDir>();
         dir = tmp->filePath("state/wtevasm/recovery");
-        asked.clear();
-        answer = QMessageBox::Yes;
-        set_message_handler([this](const message_request& r) {
-            asked.push_back(r);
-            return answer;
-        });
     }
     void cleanup() {
-        set_message_handler({});
+        f.cleanup();
         tmp.reset();
     }
 
@@ -212,8 +222,8 @@ private slots:
         QCOMPARE(scan.skipped, QStringList({name}));
         QCOMPARE(scan.copies.size(), size_t(1));
         offer_recovered(nullptr, std::move(scan), [](const recovered_copy&) { return nullptr; });
-        QCOMPARE(asked.size(), size_t(2));
-        QVERIFY(asked[0].text.contains(name));
+        QCOMPARE(f.messages.size(), size_t(2));
+        QVERIFY(f.messages[0].text.contains(name));
         QVERIFY(QFile::exists(dir + "/" + name));  // left as it is
     }
 
@@ -253,7 +263,7 @@ private slots:
         QFETCH(bool, opens);
         QFETCH(QString, text);
         QFETCH(bool, kept);
-        this->answer = QMessageBox::StandardButton(answer);
+        f.answer = QMessageBox::StandardButton(answer);
         QVERIFY(QDir().mkpath(dir));
         const QString file = dir + "/0123456789abcdef.copy";
         put(file, kGoodCopy);
@@ -264,9 +274,9 @@ private slots:
             asked_path = copy.path;
             return opens ? doc.get() : nullptr;
         });
-        QCOMPARE(asked.size(), size_t(1));
-        QVERIFY(asked[0].text.contains("/w/prog% 1.asm"));
-        QVERIFY(asked[0].text.contains(QDateTime(QDate(2026, 12, 30), QTime(21, 5, 3), Qt::UTC)
+        QCOMPARE(f.messages.size(), size_t(1));
+        QVERIFY(f.messages[0].text.contains("/w/prog% 1.asm"));
+        QVERIFY(f.messages[0].text.contains(QDateTime(QDate(2026, 12, 30), QTime(21, 5, 3), Qt::UTC)
                                            .toLocalTime()
                                            .toString("yyyy-MM-dd hh:mm:ss")));
         QCOMPARE(asked_path, answer == QMessageBox::Yes ? QStringLiteral("/w/prog% 1.asm") : QString());
@@ -282,7 +292,80 @@ private slots:
         doc.reset();
         QVERIFY(!QFile::exists(file));
     }
+
+    // A wtevasm killed after typing: while it runs another start leaves its copy alone; after
+    // the kill the next start offers the text back into an editor, the file on disk unchanged.
+    void killed_program_gives_its_text_back() {
+        const QString folder = recovery_dir();
+        const QString source = f.file("prog.asm", "nop\n");
+        QProcess typist;
+        typist.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        typist.setProcessEnvironment(env);
+        typist.start(QCoreApplication::applicationFilePath(), {"--typist", source, "ldi r16,1 "});
+        QVERIFY(typist.waitForStarted());
+        QVERIFY(typist.waitForReadyRead(30000));
+        QCOMPARE(typist.readLine(), QByteArray("typed\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(copies_in(folder).size(), 1, 15000);
+
+        start_program();
+        QVERIFY(f.messages.empty());
+        QVERIFY(f.app->doc_manager().documents().empty());
+        QVERIFY(f.close());
+        f.stop();
+
+        typist.kill();  // SIGKILL: nothing of its own clean-up runs
+        QVERIFY(typist.waitForFinished());
+        QCOMPARE(copies_in(folder).size(), 1);
+        put(folder + "/notes.txt", "not a copy");
+        f.answer = QMessageBox::Yes;
+        start_program();
+        QCOMPARE(f.messages.size(), size_t(2));
+        QVERIFY(f.messages[0].text.contains("notes.txt"));
+        QCOMPARE(f.messages[1].buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(f.messages[1].text.contains(source));
+        QVERIFY(f.messages[1].text.contains(QRegularExpression("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d")));
+        TFileDocument* doc = f.app->doc_manager().find_document(source);
+        QVERIFY(doc);
+        auto* editor = dynamic_cast<wtevasmEditView*>(doc->view());
+        QVERIFY(editor);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("ldi r16,1 nop\n"));
+        QVERIFY(doc->is_dirty());
+        QCOMPARE(contents(source), QByteArray("nop\n"));
+        // Now this program's copy: no other start takes it.
+        QVERIFY(scan_recovery(folder).copies.empty());
+
+        // Closed without saving at a normal exit, the copy goes.
+        f.answer = QMessageBox::No;
+        QVERIFY(f.close());
+        f.stop();
+        QVERIFY(copies_in(folder).isEmpty());
+        QCOMPARE(contents(source), QByteArray("nop\n"));
+    }
 };
 
-QTEST_MAIN(RecoveryTest)
+// The child of killed_program_gives_its_text_back: the program as its entry starts it with
+// one file, typing text into its editor, then running until it is killed.
+static int typist(int argc, char** argv) {
+    QApplication qt(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("wtevasm"));
+    wtevasmApp app;
+    app.start({QString::fromLocal8Bit(argv[2])});
+    auto* editor = app.doc_manager().documents().empty()
+                       ? nullptr
+                       : dynamic_cast<wtevasmEditView*>(app.doc_manager().documents().front()->view());
+    if (!editor) return 1;
+    QTest::keyClicks(editor, QString::fromLocal8Bit(argv[3]));
+    std::printf("typed\n");
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--typist") == 0) return typist(argc, argv);
+    QApplication qt(argc, argv);
+    RecoveryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "recovery_test.moc"
