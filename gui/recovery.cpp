@@ -1,6 +1,11 @@
 // Crash recovery: writing, claiming and offering back the copies of changed documents.
 #include "recovery.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,11 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "message_box.h"
 
@@ -282,11 +282,12 @@ void document_recovery::adopt(held_copy copy) {
 
 bool document_recovery::write() {
     if (!ensure_private_dir(dir_)) return false;
-    const QString file = copy_.empty() ? dir_ + QLatin1Char('/') +
-                                             QString::number(QRandomGenerator::system()->generate64(), 16)
-                                                 .rightJustified(16, QLatin1Char('0')) +
-                                             QLatin1String(kCopySuffix)
-                                       : copy_.file();
+    const QString file =
+        copy_.empty()
+            ? dir_ + QLatin1Char('/') +
+                  QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, QLatin1Char('0')) +
+                  QLatin1String(kCopySuffix)
+            : copy_.file();
     const QByteArray temp = native(temp_name_of(file));
     int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {

@@ -1,13 +1,13 @@
 // Error marks on an editor: which lines they mark, how they follow edits, one mark per
 // line with all its messages, the margin's signs and tooltips, colours on light and dark.
+#include "error_marks.h"
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolTip>
-
-#include "error_marks.h"
 
 using namespace wtev;
 

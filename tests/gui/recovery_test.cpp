@@ -1,6 +1,11 @@
 // Recovery copies of changed documents: when they are written and removed, how they are
 // kept private, which ones a start claims, damaged and foreign files, the offer, and a
 // program killed after typing whose text the next start gives back.
+#include "recovery.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QPlainTextDocumentLayout>
@@ -14,14 +19,10 @@
 #include <cstring>
 #include <memory>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "app.h"
 #include "editor_view.h"
 #include "gui_fixture.h"
 #include "message_box.h"
-#include "recovery.h"
 
 using namespace wtev;
 
@@ -207,7 +208,11 @@ private slots:
         QTest::newRow("bad time") << "0000000000000009.copy" << good("2026-12-30T", "yesterday ");
         QTest::newRow("line without colon") << "000000000000000a.copy" << good("owner: 1", "owner 1");
         QTest::newRow("not UTF-8") << "000000000000000b.copy" << good("ldi r16,1", "ldi r16,\xff");
-        QTest::newRow("binary") << "000000000000000c.copy" << QByteArray("\x7f" "ELF\0\0\n\n\0", 9);
+        QTest::newRow("binary") << "000000000000000c.copy"
+                                << QByteArray(
+                                       "\x7f"
+                                       "ELF\0\0\n\n\0",
+                                       9);
         QTest::newRow("too large") << "000000000000000d.copy" << QByteArray(2 << 20, 'x');
     }
 
@@ -233,7 +238,8 @@ private slots:
         QVERIFY(QFile::link(tmp->filePath("elsewhere"), dir + "/0000000000000002.copy"));
         QVERIFY(::mkfifo(QFile::encodeName(dir + "/0000000000000003.copy").constData(), 0600) == 0);
         recovery_scan scan = scan_recovery(dir);
-        QCOMPARE(scan.skipped, QStringList({"0000000000000001.copy", "0000000000000002.copy", "0000000000000003.copy"}));
+        QCOMPARE(scan.skipped,
+                 QStringList({"0000000000000001.copy", "0000000000000002.copy", "0000000000000003.copy"}));
         QVERIFY(scan.copies.empty());
     }
 
@@ -251,8 +257,8 @@ private slots:
     void offer_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("opens");
-        QTest::addColumn<QString>("text");   // the editor's text afterwards
-        QTest::addColumn<bool>("kept");      // the copy is still in the folder afterwards
+        QTest::addColumn<QString>("text");  // the editor's text afterwards
+        QTest::addColumn<bool>("kept");     // the copy is still in the folder afterwards
         QTest::newRow("restored") << int(QMessageBox::Yes) << true << "ldi r16,1\n" << true;
         QTest::newRow("declined") << int(QMessageBox::No) << true << "nop\n" << false;
         QTest::newRow("cannot open") << int(QMessageBox::Yes) << false << "nop\n" << true;
@@ -276,9 +282,8 @@ private slots:
         });
         QCOMPARE(f.messages.size(), size_t(1));
         QVERIFY(f.messages[0].text.contains("/w/prog% 1.asm"));
-        QVERIFY(f.messages[0].text.contains(QDateTime(QDate(2026, 12, 30), QTime(21, 5, 3), Qt::UTC)
-                                           .toLocalTime()
-                                           .toString("yyyy-MM-dd hh:mm:ss")));
+        QVERIFY(f.messages[0].text.contains(
+            QDateTime(QDate(2026, 12, 30), QTime(21, 5, 3), Qt::UTC).toLocalTime().toString("yyyy-MM-dd hh:mm:ss")));
         QCOMPARE(asked_path, answer == QMessageBox::Yes ? QStringLiteral("/w/prog% 1.asm") : QString());
         QCOMPARE(doc->toPlainText(), text);
         QCOMPARE(doc->isModified(), answer == QMessageBox::Yes && opens);
