@@ -11,42 +11,10 @@
 
 namespace tev {
 
-namespace {
-
-enum Step : int8_t {
-    END,
-    COMMA,
-    REG_RD,
-    REG_RR,
-    REG_RD_HIGH,
-    REG_RR_HIGH,
-    REG_RD_MID,
-    REG_RR_MID,
-    BIT_FIELD3,
-    BIT_FIELD3_HIGH,
-    IMM8,
-    IMM6,
-    IO6,
-    IO5,
-    POINTER,
-    DISP,
-    LPM_Z,
-    PAIR_FIRST,
-    PAIR_SECOND,
-    ADDR16,
-    JUMP22,
-    BRANCH7,
-    RJUMP12,
-    OPTIONAL_OPERANDS,  // lpm/elpm: nothing more at the end of a statement, else the operand form's base
-};
-
-struct class_steps {
-    OperandClass op_class;
-    Step steps[4];
-};
+using namespace operand_steps;
 
 // Each class is one row of steps; commas are steps of their own.
-constexpr class_steps kClassSteps[] = {
+constexpr class_steps kClassSteps[OP_CLASS_COUNT] = {
     {OP_NONE, {END}},
     {OP_FIXED, {END}},
     {OP_RD_RR, {REG_RD, COMMA, REG_RR, END}},
@@ -76,7 +44,8 @@ constexpr class_steps kClassSteps[] = {
     {OP_STS, {ADDR16, COMMA, REG_RD, END}},
     {OP_LPM, {OPTIONAL_OPERANDS, REG_RD, COMMA, LPM_Z}},
 };
-static_assert(sizeof kClassSteps / sizeof kClassSteps[0] == OP_CLASS_COUNT);
+
+namespace {
 
 constexpr bool class_rows_in_order() {
     for (int i = 0; i < OP_CLASS_COUNT; ++i)
