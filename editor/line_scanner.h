@@ -50,6 +50,11 @@ public:
     int64_t comment_start() const { return comment_; }
     // The first character of the token after the current one ('\0' at the end).
     char peek_char() const;
+    // Where the next token would stand: a statement's first word, or which operand of
+    // which directive's statement.
+    bool at_statement_start() const { return statement_start_; }
+    int16_t directive() const { return directive_; }
+    int operand() const { return operand_; }
 
 private:
     char buffer_[LINE_SIZE + 8];
