@@ -77,6 +77,15 @@ struct pass1_failure {
     int number;
 };
 
+// The statements of a line behind a backslash, taken up where they stand once what
+// the line started (a macro's expansion, an included file) is over.
+struct line_rest {
+    bool pending = false;
+    std::string line_buffer, listing_line;
+    int scan_pos = 0;  // behind the backslash
+    int32_t line_number = 0;
+};
+
 struct include_entry {
     Stream* stream = nullptr;  // owned by `owned`, or the host's main source
     std::unique_ptr<Stream> owned;
@@ -84,6 +93,7 @@ struct include_entry {
     int16_t file_index = 0;
     std::string name;  // as written: diagnostics name the file by it
     std::string path;  // as opened: where a search found it
+    line_rest rest;  // of the line whose .include the file above this one came from
 };
 
 // What the run knows of one of its outputs beyond the channel's stream.
@@ -133,13 +143,9 @@ struct asm_context {
     std::string macro_name;
     int32_t macro_start_address = 0;
     Stream* saved_source = nullptr;
+    int16_t macro_depth = 0;  // include_depth of the file that holds the call being expanded
     char macro_args[MACRO_ARG_COUNT][MACRO_ARG_SIZE] = {};
-    // The line of a macro call that a backslash goes on after: its statements are
-    // taken up where they stand once the expansion is over.
-    bool call_line_pending = false;
-    std::string call_line_buffer, call_listing_line;
-    int call_scan_pos = 0;
-    int32_t call_line_number = 0;
+    line_rest call_line;  // of the macro call being expanded
 
     char line_buffer[LINE_SIZE] = {};
     char listing_line[LINE_SIZE] = {};

@@ -265,15 +265,22 @@ Outcome dir_device(asm_context& ctx, statement& st) {
     return device_statement(ctx, st.arg_token, ctx.pass) == ST_OK ? check_end() : next_line();
 }
 
+// The statements behind a backslash follow the file, at the .include's own line.
 Outcome dir_include(asm_context& ctx, statement& st) {
     if (io_include_full(ctx)) return fatal(38);
     if (st.arg_token.kind != TK_STRING) return fatal(18);
-    int status = io_push_include(ctx, ctx.line_number, st.arg_token.text, ctx.pass);
+    const std::string name = st.arg_token.text;
+    token& after = st.arg_token;
+    scan_token(ctx, after);
+    // Text behind the name is the includer's, reported before its file is left.
+    if (after.kind != TK_END && after.kind != TK_BACKSLASH)
+        asm_report_error(ctx, ctx.warning_count, ctx.pass, ST_GARBAGE);
+    const int status = io_push_include(ctx, ctx.line_number, name.c_str(), ctx.pass);
     if (status != ST_OK) return fatal(status);
-    if (ctx.pass == 1) io_printf(ctx, CH_CONSOLE, "Including  '%s'\n", st.arg_token.text);
-    scan_token(ctx, st.arg_token);
+    if (after.kind == TK_BACKSLASH) keep_line_rest(ctx, ctx.include_stack[ctx.include_depth - 1].rest);
+    if (ctx.pass == 1) io_printf(ctx, CH_CONSOLE, "Including  '%s'\n", name.c_str());
     ctx.line_number = 0;
-    return check_end();
+    return next_line();
 }
 
 Outcome dir_endm(asm_context& ctx, statement&) {

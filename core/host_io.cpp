@@ -331,19 +331,22 @@ int io_push_include(asm_context& ctx, int32_t includer_line, const char* name, i
     entry.name = name;
     entry.path.clear();
     entry.owned.reset();
+    entry.rest = {};
     open_include(ctx, entry, includer);
     entry.stream = entry.owned.get();
-    if (!entry.stream) {
-        ctx.io_channel[CH_SOURCE] = nullptr;
-        int32_t ignored = 0;
-        asm_report_error(ctx, ignored, pass, ST_FILE_ACCESS);
-        return ST_FILE_ACCESS;
-    }
+    // A file that cannot be read is the includer's error, at its .include line: the
+    // caller reports it once.
+    auto refuse = [&](int status) {
+        entry.owned.reset();
+        entry.stream = nullptr;
+        entry.name.clear();
+        entry.path.clear();
+        --ctx.include_depth;
+        return status;
+    };
+    if (!entry.stream) return refuse(ST_FILE_ACCESS);
     int index = file_index_of(ctx, entry.path.c_str());
-    if (index < 0) {
-        ctx.io_channel[CH_SOURCE] = nullptr;
-        return ST_TOO_MANY_FILES;
-    }
+    if (index < 0) return refuse(ST_TOO_MANY_FILES);
     entry.file_index = static_cast<int16_t>(index);
     if (ctx.observer) {
         const include_entry& from = ctx.include_stack[ctx.include_depth - 1];
@@ -362,14 +365,18 @@ int32_t io_pop_include(asm_context& ctx) {
     entry.stream = nullptr;
     entry.name.clear();
     entry.path.clear();
+    entry.rest = {};
     --ctx.include_depth;
     include_entry& back = ctx.include_stack[ctx.include_depth];
-    ctx.io_channel[CH_SOURCE] = ctx.in_macro ? ctx.io_channel[CH_MACROS] : back.stream;
+    // A file included from a body goes back to the body; one it included in turn, to it.
+    const bool to_body = ctx.in_macro && ctx.include_depth == ctx.macro_depth;
+    ctx.io_channel[CH_SOURCE] = to_body ? ctx.io_channel[CH_MACROS] : back.stream;
     return back.resume_line;
 }
 
 void io_enter_macro_input(asm_context& ctx) {
     ctx.saved_source = ctx.io_channel[CH_SOURCE];
+    ctx.macro_depth = ctx.include_depth;
     ctx.io_channel[CH_SOURCE] = ctx.io_channel[CH_MACROS];
 }
 

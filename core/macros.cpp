@@ -138,27 +138,12 @@ int macro_begin_call(asm_context& ctx, symbol& macro, statement& st) {
         }
         if (index < MACRO_ARG_COUNT && tok.kind != TK_BACKSLASH) append_argument(ctx.macro_args[index], tok);
     }
-    if (tok.kind == TK_BACKSLASH) {
-        ctx.call_line_pending = true;
-        ctx.call_line_buffer = ctx.line_buffer;
-        ctx.call_listing_line.assign(ctx.listing_line, ctx.listing_length);
-        ctx.call_scan_pos = ctx.scan_pos;
-        ctx.call_line_number = ctx.line_number;
-    }
+    if (tok.kind == TK_BACKSLASH) keep_line_rest(ctx, ctx.call_line);
     list_address_line(ctx, ctx.cseg_counter, "   +  ");
     io_seek(ctx, CH_MACROS, macro.info, SEEK_SET);
     ctx.listing_on = (ctx.listing_on == 1 && ctx.listmac_on == 1) ? 1 : 0;
     ctx.in_macro = 1;
     return ST_OK;
-}
-
-void macro_resume_call_line(asm_context& ctx) {
-    ctx.call_line_pending = false;
-    std::memcpy(ctx.line_buffer, ctx.call_line_buffer.c_str(), ctx.call_line_buffer.size() + 1);
-    std::memcpy(ctx.listing_line, ctx.call_listing_line.c_str(), ctx.call_listing_line.size() + 1);
-    ctx.listing_length = ctx.call_listing_line.size();
-    ctx.scan_pos = ctx.call_scan_pos;
-    ctx.line_number = ctx.call_line_number;
 }
 
 void macro_end_expansion(asm_context& ctx) {

@@ -67,9 +67,14 @@ void list_data_line(asm_context& ctx, int32_t address, std::initializer_list<uin
 int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pass) {
     st.label_defined = false;
     st.label = nullptr;
-    // After an expansion, the statements behind its call's backslash come first.
-    if (ctx.call_line_pending && !ctx.in_macro) {
-        macro_resume_call_line(ctx);
+    // The statements behind a backslash come first: after an included file those of its
+    // .include line, after an expansion those of its call.
+    line_rest& after_include = ctx.include_stack[ctx.include_depth].rest;
+    line_rest* rest = after_include.pending                    ? &after_include
+                      : ctx.call_line.pending && !ctx.in_macro ? &ctx.call_line
+                                                               : nullptr;
+    if (rest) {
+        take_line_rest(ctx, *rest);
         scan_token(ctx, st.stmt_token);
         scan_token(ctx, st.arg_token);
         return ST_OK;
@@ -294,7 +299,8 @@ static void start_pass(asm_context& ctx, int pass) {
     *ctx.error_count = 0;
     if (pass == 2) *ctx.error_count += ctx.pass1_error_count;
     ctx.line_number = 0;
-    ctx.call_line_pending = false;
+    ctx.call_line.pending = false;
+    ctx.include_stack[0].rest.pending = false;
 }
 
 // The current file ends: back to its includer, or false at the end of the main file.
@@ -336,8 +342,10 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
         start_pass(ctx, pass);
         for (;;) {
             // Most lines of a file need nothing of pass 1 but a label or a size: those
-            // are taken where they lie in the source.
-            if (pass == 1 && !ctx.in_macro && size_plain_line(ctx, st)) continue;
+            // are taken where they lie in the source, once nothing of a line waits.
+            if (pass == 1 && !ctx.in_macro && !ctx.include_stack[ctx.include_depth].rest.pending &&
+                size_plain_line(ctx, st))
+                continue;
             int status = asm_read_statement(ctx, st, ctx.counter(), pass);
             if (status == ST_EOF) {
                 // The body file never ends inside an expansion; if it does, the expansion ends.
@@ -359,7 +367,7 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
             if (o.flow == Flow::StopRun) return ST_EOF;
             if (o.flow == Flow::Fatal) return o.status;
             if (o.flow == Flow::EndFile) {
-                ctx.call_line_pending = false;
+                ctx.call_line.pending = false;
                 if (ctx.in_macro) macro_end_expansion(ctx);
                 if (!end_of_file(ctx)) break;
             }

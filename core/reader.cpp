@@ -97,7 +97,8 @@ int substitute_arguments(asm_context& ctx) {
 
 int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pass, int expanding) {
     for (;;) {
-        if (!expanding) ++line_counter;
+        // Lines of the body file are the call's line; a file included from a body has its own.
+        if (!expanding || ctx.io_channel[CH_SOURCE] != ctx.io_channel[CH_MACROS]) ++line_counter;
         // The line goes straight into listing_line; line_buffer is built from it below.
         long n = io_gets(ctx, ctx.listing_line, LINE_SIZE);
         if (n < 0) return io_at_end(ctx, CH_SOURCE) ? ST_EOF : ST_READ_ERROR;
@@ -453,6 +454,23 @@ void take_plain_line(asm_context& ctx, const plain_line& line) {
     set_text(tok, s, p, p + 1);
     pos = p + 1;
     return finish(tok, TK_OTHER);
+}
+
+void keep_line_rest(asm_context& ctx, line_rest& rest) {
+    rest.pending = true;
+    rest.line_buffer = ctx.line_buffer;
+    rest.listing_line.assign(ctx.listing_line, ctx.listing_length);
+    rest.scan_pos = ctx.scan_pos;
+    rest.line_number = ctx.line_number;
+}
+
+void take_line_rest(asm_context& ctx, line_rest& rest) {
+    rest.pending = false;
+    std::memcpy(ctx.line_buffer, rest.line_buffer.c_str(), rest.line_buffer.size() + 1);
+    std::memcpy(ctx.listing_line, rest.listing_line.c_str(), rest.listing_line.size() + 1);
+    ctx.listing_length = rest.listing_line.size();
+    ctx.scan_pos = rest.scan_pos;
+    ctx.line_number = rest.line_number;
 }
 
 int16_t scan_token(asm_context& ctx, token& tok) { return scan_in(ctx.line_buffer, ctx.scan_pos, tok); }

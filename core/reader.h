@@ -12,6 +12,12 @@ namespace tev {
 // Blank and comment lines are listed in pass 2 when listing_flag is 1.
 int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pass, int expanding);
 
+// Keeps the current line from the reader's position on (behind a backslash).
+void keep_line_rest(asm_context& ctx, line_rest& rest);
+// Puts a kept line back, the reader behind its backslash at its line number, and
+// marks it taken.
+void take_line_rest(asm_context& ctx, line_rest& rest);
+
 // Scans the next token of the current line into tok; returns its kind.
 int16_t scan_token(asm_context& ctx, token& tok);
 // The same on a line of one's own: `line` is LINE_SIZE bytes, NUL-ended, as read_line

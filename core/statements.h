@@ -63,9 +63,6 @@ Outcome macro_define(asm_context& ctx, statement& st);
 int macro_begin_call(asm_context& ctx, symbol& macro, statement& st);
 // Ends the expansion under way: input, listing switch and state back as before the call.
 void macro_end_expansion(asm_context& ctx);
-// Puts back the line of the last call, which call_line_pending says goes on after a
-// backslash; the reader stands behind that backslash.
-void macro_resume_call_line(asm_context& ctx);
 
 // Lists the current line behind `indent` spaces when the listing is on and we are in pass 2.
 void list_source_line(asm_context& ctx, int indent);

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     QStringList files;
     for (const QString& arg : QApplication::arguments().mid(1)) files << QFileInfo(arg).absoluteFilePath();
     wtev::wtevasmApp app;
-    app.start(files);
+    app.InitMainWindow();
+    app.open_files(files);
     return QApplication::exec();
 }

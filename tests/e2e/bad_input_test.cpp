@@ -22,6 +22,8 @@ using namespace tevtest;
 
 const std::string kTruncated = "warning : Line is truncated (the line is too long)\n";
 const std::string kFileAccess = "error : File access error\n";
+// Standard output shows no position of its own: the one report is on standard error.
+const std::string kNothingBetween = "Assembling 'p.asm'\n\nAssembly complete";
 
 std::string repeat(const std::string& text, int times) {
     std::string all;
@@ -170,24 +172,23 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path& d) { std::ofstream(d / "self.inc") << ".include \"self.inc\"\n"; },
                     "\tnop\n.include \"self.inc\"\n", "self.inc(1) : error : Operand stack overflow\n",
                     "Including  'self.inc'\n"},
-        // The open failure is reported at once, then again as the fatal status.
+        // The open failure is the fatal status, reported once at the includer's line.
         IncludeCase{"directory", false, [](const fs::path& d) { fs::create_directory(d / "sub"); },
-                    "\tnop\n.include \"sub\"\n", kFileAccess + "sub(2) : " + kFileAccess, "sub(2) : "},
+                    "\tnop\n.include \"sub\"\n", "p.asm(2) : " + kFileAccess, kNothingBetween},
         IncludeCase{"dangling_symlink", false,
                     [](const fs::path& d) { fs::create_symlink("nowhere.inc", d / "gone.inc"); },
-                    "\tnop\n.include \"gone.inc\"\n", kFileAccess + "gone.inc(2) : " + kFileAccess, "gone.inc(2) : "},
+                    "\tnop\n.include \"gone.inc\"\n", "p.asm(2) : " + kFileAccess, kNothingBetween},
         IncludeCase{"without_read_permission", true,
                     [](const fs::path& d) {
                         std::ofstream(d / "locked.inc") << "\tnop\n";
                         fs::permissions(d / "locked.inc", fs::perms::none);
                     },
-                    "\tnop\n.include \"locked.inc\"\n", kFileAccess + "locked.inc(2) : " + kFileAccess,
-                    "locked.inc(2) : "},
+                    "\tnop\n.include \"locked.inc\"\n", "p.asm(2) : " + kFileAccess, kNothingBetween},
         // An output grows while it is read: including one never reached its end.
         IncludeCase{"own_listing", false, [](const fs::path&) {}, "\tnop\n.include \"p.lst\"\n",
-                    kFileAccess + "p.lst(2) : " + kFileAccess, "p.lst(2) : "},
+                    "p.asm(2) : " + kFileAccess, kNothingBetween},
         IncludeCase{"own_image_by_other_spelling", false, [](const fs::path&) {}, "\tnop\n.include \"./p.hex\"\n",
-                    kFileAccess + "./p.hex(2) : " + kFileAccess, "./p.hex(2) : "}),
+                    "p.asm(2) : " + kFileAccess, kNothingBetween}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The object file numbers source files in one byte: 255 names, the main file included.
@@ -209,7 +210,7 @@ TEST_F(BadInput, TooManySourceFilesIsFatal) {
             continue;
         }
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "i255.inc(255) : error : Too many source files\n");
+        EXPECT_EQ(r.err, "p.asm(255) : error : Too many source files\n");
         EXPECT_NE(r.out.find("\nAssembly complete with 1 error\n\n"), std::string::npos);
         EXPECT_FALSE(fs::exists(dir_ / "p.hex"));
         EXPECT_FALSE(fs::exists(dir_ / "p.lst"));

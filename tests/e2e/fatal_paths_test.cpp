@@ -92,12 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 false},
                       // A call reached inside an expansion through a file the body includes: pass 2
                       // refuses the .include line of the definition, then the call ends the run. Lines
-                      // of an expansion are not counted, and .include started the count afresh.
+                      // of the body file are not counted; the lines of the file it includes are.
                       FatalCase{"macro_call_in_file_included_by_body",
                                 ".macro inner\n\tnop\n.endm\n.macro outer\n.include \"i.inc\"\n.endm\n\tnop\n\touter\n",
                                 {{"i.inc", "\tinner\n"}},
                                 "error : Pseudo command in macro definition not allowed\n"
-                                "i.inc(0) : error : Macro call within macro not supported\n",
+                                "i.inc(1) : error : Macro call within macro not supported\n",
                                 "Assembling 'p.asm'\np.asm(5) : \nAssembly complete with 2 errors\n\n",
                                 true}),
     [](const auto& info) { return std::string(info.param.name); });

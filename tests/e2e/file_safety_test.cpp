@@ -178,7 +178,9 @@ std::function<void(const fs::path&, const fs::path&)> source(const std::string& 
     };
 }
 
-const std::string kIncludeRefused = kFileAccess + "tevdefs.inc(2) : " + kFileAccess;
+// Reported once, at the includer's .include line.
+const std::string kIncludeRefused = "echo.asm(2) : " + kFileAccess;
+const std::string kOwnIncludeRefused = "p.asm(2) : " + kFileAccess;
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileSafety,
@@ -419,21 +421,21 @@ INSTANTIATE_TEST_SUITE_P(
                    source("\tnop\n.include \"$IO/stdout\"\n"),
                    {"p.asm", "p.lst", "p.hex"},
                    1,
-                   kFileAccess + "$IO/stdout(2) : " + kFileAccess,
+                   kOwnIncludeRefused,
                    {"p.lst", "p.hex", "p.obj", "p.eep"},
                    {}},
         SafetyCase{"include_of_standard_output",
                    source("\tnop\n.include \"/proc/self/fd/1\"\n"),
                    {"p.asm", "p.lst", "p.hex"},
                    1,
-                   kFileAccess + "/proc/self/fd/1(2) : " + kFileAccess,
+                   kOwnIncludeRefused,
                    {"p.lst", "p.hex", "p.obj", "p.eep"},
                    {}},
         SafetyCase{"include_of_standard_error",
                    source("\tnop\n.include \"/proc/self/fd/2\"\n"),
                    {"p.asm", "p.lst", "p.hex"},
                    1,
-                   kFileAccess + "/proc/self/fd/2(2) : " + kFileAccess,
+                   kOwnIncludeRefused,
                    {"p.lst", "p.hex", "p.obj", "p.eep"},
                    {}},
 
@@ -499,10 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"p.asm", "p.lst", "p.hex"},
                    1,
-                   kFileAccess +
-                       "a\x01"
-                       "b.inc(2) : " +
-                       kFileAccess,
+                   kOwnIncludeRefused,
                    {"p.lst", "p.hex", "p.obj", "p.eep"},
                    {}},
 

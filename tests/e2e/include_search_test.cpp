@@ -114,12 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"missing_everywhere",
                    {{"proj/main.asm", "\tnop\n.include \"defs.inc\"\n"}},
                    "lib", kRunProj, 1, "",
-                   "error : File access error\ndefs.inc(2) : error : File access error\n", ""},
+                   "proj/main.asm(2) : error : File access error\n", ""},
         // The listing of this run, reached beside the includer, is never read back.
         SearchCase{"an_output_found_by_the_search_is_refused",
                    {{"proj/main.asm", "\tnop\n.include \"out.lst\"\n"}},
                    nullptr, {"-g", "proj/main.asm", "proj/out.lst", "p.hex"}, 1, "",
-                   "error : File access error\nout.lst(2) : error : File access error\n", ""}),
+                   "proj/main.asm(2) : error : File access error\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

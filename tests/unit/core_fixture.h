@@ -43,7 +43,9 @@ protected:
         ctx.include_stack[0].stream = source_.get();
     }
 
+    // Expanding, the source is the macro body file.
     int read(int pass = 2, int listing = 1, int expanding = 0) {
+        if (expanding) ctx.io_channel[CH_MACROS] = ctx.io_channel[CH_SOURCE];
         return read_line(ctx, ctx.line_number, listing, pass, expanding);
     }
 
