@@ -389,6 +389,26 @@ private slots:
         QCOMPARE(titles(), QStringList({name}));
     }
 
+    // File > Close closes the active window, asking first about a changed document.
+    void close_closes_the_active_window() {
+        f.start();
+        open("a.asm");
+        open("b.asm");
+        f.frame().dispatch(CM_FILECLOSE);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(titles(), QStringList({"a.asm"}));
+        qobject_cast<QPlainTextEdit*>(f.client().active_child()->widget())->insertPlainText("x");
+        f.answer = QMessageBox::Cancel;
+        f.frame().dispatch(CM_FILECLOSE);
+        QCOMPARE(f.messages.size(), size_t(1));
+        QCOMPARE(titles(), QStringList({"a.asm"}));
+        f.answer = QMessageBox::No;
+        f.frame().dispatch(CM_FILECLOSE);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(titles(), QStringList());
+        QCOMPARE(f.app->doc_manager().documents().size(), size_t(0));
+    }
+
     void files_on_the_command_line_open() {
         f.start();
         const QString a = f.file("a.asm", "nop\n"), b = f.file("b.asm", "nop\n");

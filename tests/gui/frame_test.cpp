@@ -116,6 +116,23 @@ private slots:
         QCOMPARE(menu_action(cmd)->isEnabled(), with_editor);
     }
 
+    // The commands follow the editor without a key or a click: a selection enables Cut, an edit Undo.
+    void commands_follow_the_editor() {
+        f.start();
+        f.app->doc_manager().create_doc(*doc_templates().front(), f.file("a.asm", "nop\n"));
+        auto* editor = qobject_cast<QPlainTextEdit*>(f.client().active_child()->widget());
+        QApplication::processEvents();
+        QVERIFY(!menu_action(CM_EDITCUT)->isEnabled());
+        QVERIFY(!menu_action(CM_EDITUNDO)->isEnabled());
+        editor->selectAll();
+        QApplication::processEvents();
+        QVERIFY(menu_action(CM_EDITCUT)->isEnabled());
+        editor->insertPlainText("x");
+        QApplication::processEvents();
+        QVERIFY(menu_action(CM_EDITUNDO)->isEnabled());
+        QVERIFY(!menu_action(CM_EDITCUT)->isEnabled());
+    }
+
     void tool_bar_order() {
         f.start();
         QStringList order;
