@@ -2,6 +2,7 @@
 #include "command_line.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,11 +32,26 @@ const char* const kLongUsage[] = {
     "                              on the source and every file it includes\n",
     "       --symbols FILE         Write every symbol to FILE with its value,\n",
     "                              kind and the line that defines it\n",
+    "       --diagnostics gnu      Diagnostics as file:line: error: text\n",
+    "       --diagnostics classic  Diagnostics as file(line) : error : text\n",
+    "                              (the default)\n",
     "       Long options stand anywhere before <infile>; --define and\n",
     "       --include-dir may be given more than once.\n",
 };
 
 using tev::run_request;
+
+}  // namespace
+
+std::string usage_text(bool long_options) {
+    std::string text;
+    for (const char* line : kUsage) text += line;
+    if (!long_options) return text;
+    for (const char* line : kLongUsage) text += line;
+    return text;
+}
+
+namespace {
 
 bool is_name(const std::string& s) {
     if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
@@ -69,6 +85,12 @@ bool set_dependencies(const std::string& value, run_request& r) {
     return true;
 }
 
+bool set_diagnostics(const std::string& value, run_request& r) {
+    if (value != "gnu" && value != "classic") return false;
+    r.diagnostics = value == "gnu" ? tev::diag_form::gnu : tev::diag_form::classic;
+    return true;
+}
+
 struct long_option {
     const char* name;
     const char* wants;  // what the value must be, for the messages
@@ -80,6 +102,7 @@ constexpr long_option kLongOptions[] = {
     {"--include-dir", "a directory", add_include_dir},
     {"--deps", "a file name", set_dependencies},
     {"--symbols", "a file name", set_symbols},
+    {"--diagnostics", "gnu or classic", set_diagnostics},
 };
 
 const long_option* find_long_option(const std::string& name) {
@@ -90,9 +113,19 @@ const long_option* find_long_option(const std::string& name) {
 
 bool is_long_option(const char* arg) { return arg[0] == '-' && arg[1] == '-' && arg[2] != '\0'; }
 
+// "ERROR: " and the text made of `format` and its arguments.
+__attribute__((format(printf, 1, 2))) std::string error_line(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return std::string("ERROR: ") + text;
+}
+
 // Applies argument `arg` when it is a one-letter option: 1 when it was one, 0 when
-// not, -1 when bad (reported; with a newline only in the long-option form).
-int take_option(const char* arg, run_request& request, bool long_form) {
+// not, -1 when bad (said in `complaint`; with a newline only in the long-option form).
+int take_option(const char* arg, run_request& request, bool long_form, std::string& complaint) {
     if (arg[0] != '-') return 0;
     char letter = std::strlen(arg) == 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1]))) : 0;
     switch (letter) {
@@ -101,26 +134,27 @@ int take_option(const char* arg, run_request& request, bool long_form) {
     case 'M': request.output_format = tev::FMT_MOTOROLA; return 1;
     case 'W': request.wrap_jumps = 1; return 1;
     default:
-        std::fprintf(stderr, long_form ? "ERROR: Unknown option '%s'\n" : "ERROR: Unknown option '%s'", arg);
+        complaint = error_line("Unknown option '%s'%s", arg, long_form ? "\n" : "");
         return -1;
     }
 }
 
 // The one-letter options in the first two places, then the three names.
-int take_options_and_names(const std::vector<const char*>& args, run_request& request, bool long_form) {
+int take_options_and_names(const std::vector<const char*>& args, run_request& request, bool long_form,
+                           std::string& complaint) {
     const size_t count = args.size();
     if (count < 4 || count > 6) {
-        print_usage(stderr, long_form);
+        complaint = usage_text(long_form);
         return 1;
     }
     size_t first = 1;
     for (size_t i = 1; i <= 2; ++i) {
-        int taken = take_option(args[i], request, long_form);
+        int taken = take_option(args[i], request, long_form, complaint);
         if (taken < 0) return 1;
         first += static_cast<size_t>(taken);
     }
     if (count - first < 3) {
-        print_usage(stderr, long_form);
+        complaint = usage_text(long_form);
         return 1;
     }
     request.input = args[first];
@@ -139,13 +173,7 @@ struct long_use {
 
 }  // namespace
 
-void print_usage(std::FILE* out, bool long_options) {
-    for (const char* line : kUsage) std::fputs(line, out);
-    if (!long_options) return;
-    for (const char* line : kLongUsage) std::fputs(line, out);
-}
-
-int read_command_line(int argc, char** argv, run_request& request) {
+int read_command_line(int argc, char** argv, run_request& request, std::string& complaint) {
     // Long options are taken from the arguments before the first name, each with its
     // value ("--deps FILE" or "--deps=FILE"); one-letter options among them stay.
     std::vector<long_use> uses;
@@ -175,31 +203,33 @@ int read_command_line(int argc, char** argv, run_request& request) {
         uses.push_back(use);
     }
     // Without a long option the call means what it always meant, to the letter.
-    if (!any_known) return take_options_and_names(std::vector<const char*>(argv, argv + argc), request, false);
+    if (!any_known)
+        return take_options_and_names(std::vector<const char*>(argv, argv + argc), request, false, complaint);
     for (; i < argc; ++i) rest.push_back(argv[i]);
 
     run_request options;
     for (const long_use& use : uses) {
         if (!use.option) {
-            std::fprintf(stderr, "ERROR: Unknown option '%s'\n", use.written.c_str());
+            complaint = error_line("Unknown option '%s'\n", use.written.c_str());
             return 1;
         }
         if (!use.has_value) {
-            std::fprintf(stderr, "ERROR: Option '%s' needs %s\n", use.written.c_str(), use.option->wants);
+            complaint = error_line("Option '%s' needs %s\n", use.written.c_str(), use.option->wants);
             return 1;
         }
         if (use.value.empty() || tev::io_has_control_character(use.value) || !use.option->apply(use.value, options)) {
-            std::fprintf(stderr, "ERROR: Option '%s' needs %s, not '%s'\n", use.written.c_str(), use.option->wants,
-                         tev::io_printable_name(use.value).c_str());
+            complaint = error_line("Option '%s' needs %s, not '%s'\n", use.written.c_str(), use.option->wants,
+                                   tev::io_printable_name(use.value).c_str());
             return 1;
         }
     }
-    const int status = take_options_and_names(rest, request, true);
+    const int status = take_options_and_names(rest, request, true, complaint);
     if (status >= 0) return status;
     request.defines = std::move(options.defines);
     request.include_dirs = std::move(options.include_dirs);
     request.symbols = std::move(options.symbols);
     request.dependencies = std::move(options.dependencies);
+    request.diagnostics = options.diagnostics;
     return -1;
 }
 

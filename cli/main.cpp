@@ -16,7 +16,7 @@ namespace {
 // looked at, so they also work where no file may be written.
 int informational(const char* arg) {
     if (std::strcmp(arg, "--help") == 0) {
-        tevcli::print_usage(stdout, true);
+        std::fputs(tevcli::usage_text(true).c_str(), stdout);
         return 0;
     }
     if (std::strcmp(arg, "--version") != 0) return -1;
@@ -34,10 +34,13 @@ int main(int argc, char** argv) {
         if (status >= 0) return status;
     }
     tev::FileStream console(stdout, false), messages(stderr, false);
-    tev::io_print_banner(messages);
-
     tev::run_request request;
-    const int status = tevcli::read_command_line(argc, argv, request);
+    std::string complaint;
+    const int status = tevcli::read_command_line(argc, argv, request, complaint);
+    // Like other GNU-style tools a run in that form shows no banner: its build time
+    // (01:30:00) would read as a file and line.
+    if (status >= 0 || request.diagnostics != tev::diag_form::gnu) tev::io_print_banner(messages);
+    messages.print(complaint.c_str());
     if (status >= 0) return status;
     request.object = tev::derive_name(request.input, "obj");
     request.eeprom = tev::derive_name(request.input, "eep");

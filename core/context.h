@@ -61,6 +61,10 @@ constexpr int MAX_SOURCE_FILES = 255;
 
 enum class Segment { Code, Data, Eeprom };
 
+// How diagnostics read on the console: "file(line) : error : text", or as GNU tools
+// write them, "file:line: error: text". The listing always has the first form.
+enum class diag_form : uint8_t { classic, gnu };
+
 // Moves a location counter on by `by`, wrapping at 32 bits like every other
 // value of the assembler; returns the counter as it was.
 inline int32_t advance(int32_t& counter, uint32_t by) {
@@ -176,6 +180,7 @@ struct asm_context {
     int32_t constant_word_count = 0;
     int16_t output_format = FMT_INTEL;
     int16_t wrap_jumps = 0;
+    diag_form diagnostics = diag_form::classic;
     int32_t eeprom_data_count = 0;
     int pass = 1;
 

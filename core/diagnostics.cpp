@@ -34,6 +34,22 @@ diagnostic diag_here(asm_context& ctx, severity level, int number) {
     return d;
 }
 
+namespace {
+
+// The position and kind as GNU tools write them: "file:line: error: text", where a
+// message that counts as a warning (trailing text) says so; without a position,
+// "file: warning: text" naming the source the run assembles.
+void gnu_pieces(asm_context& ctx, const diagnostic& d, std::string& position, std::string& body) {
+    const bool warning = d.level == severity::warning || d.number == ST_GARBAGE;
+    position = d.file.empty() ? ctx.include_stack[0].name : std::string(d.file);
+    if (!d.file.empty()) position.append(":").append(std::to_string(d.line));
+    position.append(": ");
+    body = warning ? "warning: " : "error: ";
+    body.append(d.text).append("\n");
+}
+
+}  // namespace
+
 void diag_raise(asm_context& ctx, const diagnostic& d, diag_route route) {
     std::string position;
     if (!d.file.empty()) {
@@ -45,14 +61,19 @@ void diag_raise(asm_context& ctx, const diagnostic& d, diag_route route) {
     }
     std::string body = d.level == severity::error ? "error : " : "warning : ";
     body.append(d.text).append("\n");
+    // The console may read another form; the listing keeps this one.
+    std::string gnu_position, gnu_body;
+    const bool gnu = ctx.diagnostics == diag_form::gnu;
+    if (gnu) gnu_pieces(ctx, d, gnu_position, gnu_body);
+    const std::string& shown_position = gnu ? gnu_position : position;
+    const std::string& shown_body = gnu ? gnu_body : body;
     if (route == diag_route::split) {
-        io_print(ctx, position.c_str(), CH_CONSOLE);
-        io_print(ctx, body.c_str(), CH_MESSAGES);
+        io_print(ctx, shown_position.c_str(), CH_CONSOLE);
+        io_print(ctx, shown_body.c_str(), CH_MESSAGES);
         io_print(ctx, body.c_str(), CH_LIST);
     } else {
-        const std::string line = position + body;
-        io_print(ctx, line.c_str(), route == diag_route::console ? CH_CONSOLE : CH_MESSAGES);
-        if (route == diag_route::messages_list) io_print(ctx, line.c_str(), CH_LIST);
+        io_print(ctx, (shown_position + shown_body).c_str(), route == diag_route::console ? CH_CONSOLE : CH_MESSAGES);
+        if (route == diag_route::messages_list) io_print(ctx, (position + body).c_str(), CH_LIST);
     }
     if (ctx.observer) ctx.observer->diagnostic_raised(d);
 }

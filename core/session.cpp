@@ -83,6 +83,7 @@ bool io_open_files(asm_context& ctx, const run_request& r) {
     ctx.dependency_file_name = r.dependencies;
     ctx.io_channel[CH_MACROS] = nullptr;
     ctx.output_format = r.output_format;
+    ctx.diagnostics = r.diagnostics;
     ctx.include_dirs = r.include_dirs;
     io_begin_run(ctx, r.input, r.listing, r.program, r.object, r.eeprom);
     return true;

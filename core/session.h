@@ -18,6 +18,7 @@ struct run_request {
     std::string eeprom;
     int16_t output_format = FMT_INTEL;
     int16_t wrap_jumps = 0;
+    diag_form diagnostics = diag_form::classic;
     std::vector<std::string> include_dirs;  // searched after the includer's directory
     // Names defined before the first line, as by ".equ name = expression", in order.
     std::vector<std::pair<std::string, std::string>> defines;

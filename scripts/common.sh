@@ -7,6 +7,8 @@ JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # Debian packages the build and the tests need (groff checks the man page, vim the
 # editor recipe of the README).
 PACKAGES=(cmake g++ make libgtest-dev groff-base vim)
+# The GNU form of the diagnostics is checked with Emacs's compilation mode itself.
+PACKAGES+=(emacs-nox)
 # The profile-guided build trains on a program that a Python script generates.
 PACKAGES+=(python3)
 # The windowed program: Qt 6 Widgets and print support; its print tests read PDFs with poppler.

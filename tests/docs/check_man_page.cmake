@@ -7,7 +7,7 @@ if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
 endif()
 # The page must name every option and the include search variable.
 file(READ ${PAGE} page)
-foreach(word "\\-m" "\\-i" "\\-g" "\\-w" "\\-\\-help" "\\-\\-version" "\\-\\-define" "\\-\\-include\\-dir" "\\-\\-deps" "\\-\\-symbols"
+foreach(word "\\-m" "\\-i" "\\-g" "\\-w" "\\-\\-help" "\\-\\-version" "\\-\\-define" "\\-\\-include\\-dir" "\\-\\-deps" "\\-\\-symbols" "\\-\\-diagnostics"
              "TEVASM_INCLUDE" "EXIT STATUS")
   string(FIND "${page}" "${word}" at)
   if(at LESS 0)

@@ -34,6 +34,9 @@ const std::string kLongUsage =
     "                              on the source and every file it includes\n"
     "       --symbols FILE         Write every symbol to FILE with its value,\n"
     "                              kind and the line that defines it\n"
+    "       --diagnostics gnu      Diagnostics as file:line: error: text\n"
+    "       --diagnostics classic  Diagnostics as file(line) : error : text\n"
+    "                              (the default)\n"
     "       Long options stand anywhere before <infile>; --define and\n"
     "       --include-dir may be given more than once.\n";
 
@@ -171,6 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "ERROR: Option '--include-dir' needs a directory, not ''\n"},
         BadOptionCase{"control_character_in_value", {"--include-dir", "a\nb", "p.asm", "p.lst", "p.hex"},
                       "ERROR: Option '--include-dir' needs a directory, not 'a\\x0ab'\n"},
+        BadOptionCase{"unknown_diagnostics_form", {"--diagnostics", "GNU", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Option '--diagnostics' needs gnu or classic, not 'GNU'\n"},
+        BadOptionCase{"deps_without_a_name", {"-g", "--deps"}, "ERROR: Option '--deps' needs a file name\n"},
+        BadOptionCase{"symbols_with_empty_name", {"--symbols=", "p.asm", "p.lst", "p.hex"},
+                      "ERROR: Option '--symbols' needs a file name, not ''\n"},
         BadOptionCase{"define_without_a_name", {"--define", "=3", "p.asm", "p.lst", "p.hex"},
                       "ERROR: Option '--define' needs NAME or NAME=EXPR, not '=3'\n"},
         BadOptionCase{"define_of_a_number", {"--define", "1A=3", "p.asm", "p.lst", "p.hex"},

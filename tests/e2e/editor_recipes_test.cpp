@@ -1,9 +1,13 @@
 // The README's editor recipes read real tevasm output: Vim's :make fills the quickfix
-// list, and the Emacs and VS Code patterns pick out the same diagnostics.
+// list, and the Emacs and VS Code patterns pick out the same diagnostics. In the GNU
+// form the editors' own patterns do: Vim's default errorformat, Emacs' compilation
+// mode (run in batch mode) and VS Code's $gcc matcher.
 #include <gtest/gtest.h>
 #include <regex.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,37 @@ const std::vector<Diagnostic> kExpected = {
     {"main.asm", 4, 'e', "Illegal argument type or count"},
     {"main.asm", 7, 'e', "Garbage at end of line"},
 };
+
+// With --diagnostics gnu trailing text is a warning, as it counts.
+std::vector<Diagnostic> expected_gnu() {
+    std::vector<Diagnostic> gnu = kExpected;
+    for (Diagnostic& d : gnu)
+        if (d.text == "Garbage at end of line") d.type = 'w';
+    return gnu;
+}
+
+// A GNU-form message as an editor shows it ("error: text", "warning: text") into its parts.
+void split_kind(const std::string& message, Diagnostic& d) {
+    const std::string text = message.substr(message.find_first_not_of(' '));
+    for (const char* kind : {"error: ", "warning: "}) {
+        if (text.rfind(kind, 0) != 0) continue;
+        d.type = kind[0];
+        d.text = text.substr(std::strlen(kind));
+        return;
+    }
+    d.text = text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos) eol = text.size();
+        lines.push_back(text.substr(pos, eol - pos));
+        pos = eol + 1;
+    }
+    return lines;
+}
 
 // The text of the README's first fenced block in the given language.
 std::string readme_block(const std::string& language) {
@@ -128,33 +163,99 @@ protected:
     }
 
     // tevasm with both streams in one, the way the recipes run it.
-    std::string combined_output() const { return run_combined(dir_, "main.asm main.lst main.hex"); }
+    std::string combined_output(const std::string& options = "") const {
+        return run_combined(dir_, options + "main.asm main.lst main.hex");
+    }
+
+    // Vim's quickfix list after :make with the README's recipe file sourced.
+    std::vector<Diagnostic> vim_quickfix(const std::string& recipe) const {
+        write("recipe.vim", recipe);
+        // :make runs the recipe's makeprg, so tevasm must be on the PATH.
+        const std::string bin_dir = fs::path(TEVASM_BINARY).parent_path().string();
+        const std::string command =
+            "cd '" + dir_.string() + "' && PATH='" + bin_dir + "':\"$PATH\" vim -es -N -u NONE -i NONE main.asm" +
+            " -c 'source recipe.vim' -c 'silent make!'" +
+            " -c 'call writefile(map(filter(getqflist(), {_, e -> e.valid}), {_, e -> bufname(e.bufnr) .. \"|\""
+            " .. e.lnum .. \"|\" .. e.type .. \"|\" .. e.text}), \"qf.txt\")' -c 'qa!' </dev/null >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::vector<Diagnostic> found;
+        const std::string qf = read("qf.txt");
+        for (size_t pos = 0; pos < qf.size();) {
+            size_t eol = qf.find('\n', pos);
+            const std::string entry = qf.substr(pos, eol - pos);
+            pos = eol == std::string::npos ? qf.size() : eol + 1;
+            const size_t a = entry.find('|'), b = entry.find('|', a + 1), c = entry.find('|', b + 1);
+            found.push_back({entry.substr(0, a), std::atol(entry.substr(a + 1, b - a - 1).c_str()), entry[b + 1],
+                             entry.substr(c + 1)});
+        }
+        return found;
+    }
 };
 
 TEST_F(EditorRecipes, VimMakeFillsTheQuickfixList) {
     const std::string recipe = readme_block("vim");
     ASSERT_NE(recipe.find("errorformat"), std::string::npos);
-    write("recipe.vim", recipe);
-    // :make runs the recipe's makeprg, so tevasm must be on the PATH.
-    const std::string bin_dir = fs::path(TEVASM_BINARY).parent_path().string();
-    const std::string command =
-        "cd '" + dir_.string() + "' && PATH='" + bin_dir + "':\"$PATH\" vim -es -N -u NONE -i NONE main.asm" +
-        " -c 'source recipe.vim' -c 'silent make!'" +
-        " -c 'call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) .. \"|\" .. e.lnum .. \"|\" .. e.type"
-        " .. \"|\" .. e.text}), \"qf.txt\")' -c 'qa!' </dev/null >/dev/null 2>&1";
+    EXPECT_EQ(vim_quickfix(recipe), kExpected);
+    EXPECT_TRUE(fs::exists(dir_ / "main.lst")) << "makeprg names the listing beside the source";
+}
+
+// The README's line for Vim sets only makeprg: Vim's own errorformat reads the GNU form.
+TEST_F(EditorRecipes, VimDefaultErrorformatReadsTheGnuForm) {
+    const std::string readme = slurp(fs::path(TEVASM_SOURCE_DIR) / "README.md");
+    const size_t at = readme.find(":set makeprg=tevasm\\ --diagnostics\\ gnu");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = readme.substr(at + 1, readme.find('`', at) - at - 1);
+    std::vector<Diagnostic> found = vim_quickfix(line + "\n");
+    // Vim's default errorformat takes no kind: it stays in the text.
+    for (Diagnostic& d : found) split_kind(d.text, d);
+    EXPECT_EQ(found, expected_gnu());
+}
+
+// Emacs itself, in batch mode: compilation mode's own gnu pattern over the real output.
+TEST_F(EditorRecipes, EmacsGnuPatternMatchesTheGnuForm) {
+    write("output.txt", combined_output("--diagnostics gnu "));
+    write("match.el",
+          "(require 'compile)\n"
+          "(let* ((rule (cdr (assq 'gnu compilation-error-regexp-alist-alist)))\n"
+          "       (group (lambda (g) (if (consp g) (car g) g)))\n"
+          "       (file (funcall group (nth 1 rule))) (line (funcall group (nth 2 rule)))\n"
+          "       (warning (and (consp (nth 4 rule)) (car (nth 4 rule)))))\n"
+          "  (with-temp-buffer\n"
+          "    (insert-file-contents \"output.txt\")\n"
+          "    (dolist (l (split-string (buffer-string) \"\\n\"))\n"
+          "      (when (string-match (car rule) l)\n"
+          "        (princ (format \"%s|%s|%s|%s\\n\" (match-string file l) (match-string line l)\n"
+          "                       (if (and warning (match-beginning warning)) \"w\" \"e\") l))))))\n");
+    const std::string command = "cd '" + dir_.string() + "' && emacs --batch -Q -l match.el >matches.txt 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<Diagnostic> found;
-    const std::string qf = read("qf.txt");
-    for (size_t pos = 0; pos < qf.size();) {
-        size_t eol = qf.find('\n', pos);
-        const std::string entry = qf.substr(pos, eol - pos);
-        pos = eol == std::string::npos ? qf.size() : eol + 1;
+    for (const std::string& entry : lines_of(read("matches.txt"))) {
         const size_t a = entry.find('|'), b = entry.find('|', a + 1), c = entry.find('|', b + 1);
-        found.push_back({entry.substr(0, a), std::atol(entry.substr(a + 1, b - a - 1).c_str()),
-                         entry[b + 1], entry.substr(c + 1)});
+        Diagnostic d{entry.substr(0, a), std::atol(entry.substr(a + 1, b - a - 1).c_str()), entry[b + 1], ""};
+        const std::string shown = entry.substr(c + 1);
+        // The kind Emacs shows is its own; the text follows the position.
+        Diagnostic parts;
+        split_kind(shown.substr(shown.find(": ", d.file.size()) + 2), parts);
+        d.text = parts.text;
+        found.push_back(d);
     }
-    EXPECT_EQ(found, kExpected);
-    EXPECT_TRUE(fs::exists(dir_ / "main.lst")) << "makeprg names the listing beside the source";
+    EXPECT_EQ(found, expected_gnu());
+}
+
+// VS Code's built-in "$gcc" problem matcher, as it ships: file 1, line 2, column 3,
+// severity 4, message 5.
+TEST_F(EditorRecipes, VsCodeGccMatcherReadsTheGnuForm) {
+    ASSERT_NE(readme_block("json").find("tevasm"), std::string::npos);
+    ASSERT_NE(slurp(fs::path(TEVASM_SOURCE_DIR) / "README.md").find("\"problemMatcher\": \"$gcc\""),
+              std::string::npos);
+    const std::regex gcc(R"(^(.*?):(\d+):(\d*)\s?(?:fatal\s+)?(warning|error):\s+(.*)$)");
+    std::vector<Diagnostic> found;
+    for (const std::string& line : lines_of(combined_output("--diagnostics gnu "))) {
+        std::smatch m;
+        if (!std::regex_match(line, m, gcc)) continue;
+        found.push_back({m[1], std::atol(m[2].str().c_str()), m[4].str()[0], m[5]});
+    }
+    EXPECT_EQ(found, expected_gnu());
 }
 
 TEST_F(EditorRecipes, EmacsPatternMatchesEveryDiagnostic) {

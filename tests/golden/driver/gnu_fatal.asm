@@ -1,0 +1,3 @@
+; A fatal error and a file that cannot be included, in the GNU form.
+        nop
+.include "missing.inc"
