@@ -1,6 +1,8 @@
 // The application object: start-up, the program-wide commands, help and the close check.
 #include "app.h"
 
+#include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTextBrowser>
 #include <QUrl>
@@ -13,6 +15,7 @@
 #include "mdi.h"
 #include "message_box.h"
 #include "options_dialog.h"
+#include "recovery.h"
 
 // The help page lives in a static library, whose resources are not registered on their own.
 static void init_resources() {
@@ -58,6 +61,26 @@ void wtevasmApp::open_files(const QStringList& paths) {
         // A missing file gets the editor's own "Unable to open document." with the reason.
         if (tmpl) doc_manager_->create_doc(*tmpl, path);
     }
+}
+
+void wtevasmApp::start(const QStringList& paths) {
+    InitMainWindow();
+    open_files(paths);
+    restore_recovered();
+}
+
+void wtevasmApp::restore_recovered() {
+    TDocTemplate* editor_template = doc_manager_->templates().front();
+    offer_recovered(frame_, scan_recovery(recovery_dir()), [&](const recovered_copy& copy) -> QTextDocument* {
+        // Into the document's own editor when it is open or its file still reads, so that Save
+        // goes where it went; the text on disk stays until the user saves.
+        TFileDocument* doc = copy.path.isEmpty() ? nullptr : doc_manager_->find_document(copy.path);
+        if (!doc && !copy.path.isEmpty() && QFileInfo(copy.path).isFile())
+            doc = doc_manager_->create_doc(*editor_template, copy.path);
+        if (!doc) doc = doc_manager_->create_doc(*editor_template, copy.path, false);
+        auto* editor = doc ? dynamic_cast<QPlainTextEdit*>(doc->view()) : nullptr;
+        return editor ? editor->document() : nullptr;
+    });
 }
 
 int16_t wtevasmApp::show_help(const char* anchor) {

@@ -30,6 +30,11 @@ public:
     bool CanClose();
     // Opens each file in an editor; a file that cannot be read gets a message box.
     void open_files(const QStringList& paths);
+    // Offers back the unsaved text of every wtevasm that ended without removing its
+    // recovery copies, each in an editor marked changed.
+    void restore_recovered();
+    // What the program's entry does: the main window, the named files, then the recovered ones.
+    void start(const QStringList& paths);
 
     wtevFrame* main_window() const { return frame_; }
     TTevDocManager& doc_manager() { return *doc_manager_; }

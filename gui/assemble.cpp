@@ -13,6 +13,7 @@
 #include "host_io.h"
 #include "list_view.h"
 #include "run_files.h"
+#include "run_observer.h"
 #include "session.h"
 #include "streams.h"
 
@@ -117,6 +118,27 @@ bool open_files(AssembleHost& host, tev::asm_context& ctx, const assemble_names&
     return true;
 }
 
+// Collects the run's diagnostics that name a line of a file, each once: a message that
+// both passes raise marks its line once.
+class line_collector : public tev::run_observer {
+public:
+    explicit line_collector(std::filesystem::path directory) : directory_(std::move(directory)) {}
+    void diagnostic_raised(const tev::diagnostic& d) override {
+        if (d.path.empty() || d.line <= 0) return;
+        line_diagnostic found{(directory_ / std::string(d.path)).lexically_normal().string(), d.line,
+                              d.level == tev::severity::error, std::string(d.text)};
+        for (const line_diagnostic& seen : lines)
+            if (seen.path == found.path && seen.line == found.line && seen.error == found.error &&
+                seen.text == found.text)
+                return;
+        lines.push_back(std::move(found));
+    }
+    std::vector<line_diagnostic> lines;
+
+private:
+    std::filesystem::path directory_;
+};
+
 }  // namespace
 
 AssembleOutcome assemble_current_document(AssembleHost& host) {
@@ -210,6 +232,8 @@ AssembleOutcome assemble_current_document(AssembleHost& host) {
     }
 
     ctx->output_format = format;
+    line_collector lines(place.directory);
+    ctx->observer = &lines;
     tev::io_print_banner(messages);
     tev::io_begin_run(*ctx, names.source, names.listing, names.program, names.object, names.eeprom);
     // A failed final status goes to the messages only, not to the listing.
@@ -217,6 +241,7 @@ AssembleOutcome assemble_current_document(AssembleHost& host) {
     ctx.reset();
 
     host.show_messages(*message_text);
+    host.mark_lines(lines.lines);
     return AssembleOutcome::Assembled;
 }
 

@@ -1,7 +1,9 @@
 // The Assemble command: names and options for the active document, one core run, the message text.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace wtev {
 
@@ -20,6 +22,14 @@ public:
     virtual bool is_changed() const = 0;
     // Saves the document; false when that failed.
     virtual bool commit() = 0;
+};
+
+// A diagnostic of the run about one line of a file, for marking that line in an editor.
+struct line_diagnostic {
+    std::string path;  // absolute, the file as the run opened it
+    int32_t line = 0;
+    bool error = true;  // else a warning
+    std::string text;   // the message alone, without place and kind
 };
 
 // What the command needs of the program around it: documents, settings, message boxes
@@ -41,6 +51,8 @@ public:
     virtual Answer ask(const std::string& text, const std::string& caption) = 0;
     // Finds or creates the message window and loads it with the run's messages.
     virtual void show_messages(const std::string& text) = 0;
+    // The lines the run's diagnostics name, in the order raised; marks of earlier runs go.
+    virtual void mark_lines(const std::vector<line_diagnostic>& diagnostics) { (void)diagnostics; }
 };
 
 // What one command did, for its callers and tests.

@@ -1,8 +1,12 @@
 // The Assemble command inside the frame: documents, settings and the message window.
 #include "assemble_host.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include "editor_view.h"
+#include "error_marks.h"
 #include "list_doc_view.h"
 #include "mdi.h"
 #include "message_box.h"
@@ -14,6 +18,13 @@ namespace wtev {
 namespace {
 // The settings the command reads are cut by the command itself; this only has to hold them.
 constexpr size_t kValueRoom = 256;
+
+// One name for one file however it was reached (links, "..", an include's search path).
+QString file_key(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
 }  // namespace
 
 class FrameAssembleHost::document : public AssembleDocument {
@@ -96,6 +107,22 @@ void FrameAssembleHost::show_messages(const std::string& text) {
         if (!messages) return;
     }
     messages->load_text(QByteArray::fromStdString(text));
+}
+
+void FrameAssembleHost::mark_lines(const std::vector<line_diagnostic>& diagnostics) {
+    std::vector<QString> keys;
+    keys.reserve(diagnostics.size());
+    for (const line_diagnostic& d : diagnostics) keys.push_back(file_key(QFile::decodeName(d.path.c_str())));
+    for (TFileDocument* doc : docs_.documents()) {
+        auto* editor = dynamic_cast<wtevasmEditView*>(doc->view());
+        if (!editor) continue;
+        const QString key = doc->path().isEmpty() ? QString() : file_key(doc->path());
+        std::vector<line_message> lines;
+        for (size_t i = 0; i < diagnostics.size(); ++i)
+            if (!key.isEmpty() && keys[i] == key)
+                lines.push_back({diagnostics[i].line, diagnostics[i].error, QString::fromStdString(diagnostics[i].text)});
+        error_marks::of(*editor->document()).set(lines);
+    }
 }
 
 }  // namespace wtev

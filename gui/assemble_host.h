@@ -24,6 +24,8 @@ public:
     void message_box(const std::string& text, const std::string& caption, Icon icon) override;
     Answer ask(const std::string& text, const std::string& caption) override;
     void show_messages(const std::string& text) override;
+    // Every open editor gets the marks of its own file, none when the run named none of its lines.
+    void mark_lines(const std::vector<line_diagnostic>& diagnostics) override;
 
 private:
     class document;

@@ -63,6 +63,8 @@ wtevasmEditView::wtevasmEditView(TFileDocument& doc) : TView(doc) {
     char_width = metrics.maxWidth();
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabStopDistance(8 * metrics.horizontalAdvance(QLatin1Char(' ')));
+    margin_ = new mark_margin(*this);
+    setViewportMargins(margin_->sizeHint().width(), 0, 0, 0);
     setAccessibleName(doc.title());
     connect(&doc, &TFileDocument::title_changed, this, [this] { setAccessibleName(TView::doc().title()); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
@@ -260,6 +262,11 @@ void wtevasmEditView::goto_line(int line) {
     QTextCursor c(block);
     setTextCursor(c);
     update_position_indicators();
+}
+
+void wtevasmEditView::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    margin_->place();
 }
 
 void wtevasmEditView::paintEvent(QPaintEvent* event) {

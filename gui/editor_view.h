@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "documents.h"
+#include "error_marks.h"
 #include "find_dialog.h"
 #include "list_view.h"
 
@@ -70,9 +71,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // The error marks' signs, left of the text.
+    mark_margin* margin_ = nullptr;
     // Bytes the text takes in the document's file: its encoding and its line ends.
     qsizetype file_bytes(const QString& text) const;
     // True when replacing removed by added would make the file larger than MAX_EDIT_FILE.

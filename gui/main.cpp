@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
     QStringList files;
     for (const QString& arg : QApplication::arguments().mid(1)) files << QFileInfo(arg).absoluteFilePath();
     wtev::wtevasmApp app;
-    app.InitMainWindow();
-    app.open_files(files);
+    app.start(files);
     return QApplication::exec();
 }

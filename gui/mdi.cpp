@@ -21,6 +21,7 @@
 #include "list_doc_view.h"
 #include "message_box.h"
 #include "printing.h"
+#include "recovery.h"
 #include "settings.h"
 
 namespace wtev {
@@ -170,6 +171,12 @@ void wtevasmMDIClient::add_view(TView* view) {
         connect(editor, &QPlainTextEdit::selectionChanged, this, &wtevasmMDIClient::view_state_changed);
         connect(editor, &QPlainTextEdit::undoAvailable, this, &wtevasmMDIClient::view_state_changed);
         connect(editor, &QPlainTextEdit::textChanged, this, &wtevasmMDIClient::view_state_changed);
+        // A copy of the unsaved text survives a crash; it records the document's name as it goes.
+        auto* recovery = new document_recovery(*editor->document());
+        TFileDocument* doc = &view->doc();
+        auto name = [recovery, doc] { recovery->set_name(doc->path(), doc->title()); };
+        name();
+        connect(doc, &TFileDocument::title_changed, recovery, name);
     } else if (auto* list = dynamic_cast<ListWindowView*>(view)) {
         connect(list, &ListWindow::position_text, this, &wtevasmMDIClient::position_text);
     }

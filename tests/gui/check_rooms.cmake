@@ -5,6 +5,7 @@
 set(rooms
   "tables:commands settings profile keyboard_state message_box icons"
   "documents:documents"
+  "editing:error_marks highlighter recovery"
   "parts:list_view assemble printing about_dialog options_dialog find_dialog"
   "views:editor_view list_doc_view doc_templates"
   "windows:mdi assemble_host"

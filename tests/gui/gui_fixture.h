@@ -33,6 +33,8 @@ struct gui_fixture {
         config = std::make_unique<QTemporaryDir>();
         work = std::make_unique<QTemporaryDir>();
         qputenv("XDG_CONFIG_HOME", config->path().toLocal8Bit());
+        // Recovery copies of changed documents go beside the settings, never to the user's.
+        qputenv("XDG_STATE_HOME", config->filePath("state").toLocal8Bit());
         messages.clear();
         answer = QMessageBox::Ok;
         wtev::set_message_handler([this](const wtev::message_request& r) {

@@ -11,12 +11,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
 
 #include "about_dialog.h"
 #include "commands.h"
 #include "editor_view.h"
+#include "error_marks.h"
 #include "gui_fixture.h"
 #include "list_doc_view.h"
 
@@ -99,6 +101,54 @@ private slots:
         QCOMPARE(f.client().active_child(), child_titled("Message"));
         QVERIFY(f.messages.empty());
         QCOMPARE(QDir::currentPath(), QDir(f.work->path()).canonicalPath());
+    }
+
+    // Marked lines of an open editor, and the messages of the first of them.
+    QList<int> marked(wtev::wtevasmEditView* view, QString* first = nullptr) {
+        QList<int> lines;
+        const wtev::error_marks* marks = wtev::error_marks::find(*view->document());
+        for (QTextBlock b = view->document()->begin(); marks && b.isValid(); b = b.next()) {
+            const wtev::error_marks::mark* m = marks->mark_of(b);
+            if (!m) continue;
+            if (first && lines.isEmpty()) *first = m->messages;
+            lines << b.blockNumber() + 1;
+        }
+        return lines;
+    }
+
+    // Every open editor marks the lines of its file the run complained about, the include's
+    // too; the marks go with the text, and the next run that finds nothing takes them away.
+    void errorMarksAfterAssemble() {
+        QDir(f.work->path()).mkdir("inc");
+        f.app->open_files({f.file("inc/defs.inc", kDefs), f.file("PROG.ASM", kMain)});
+        wtev::wtevasmEditView* prog = editor("PROG.ASM");
+        wtev::wtevasmEditView* defs = editor("defs.inc");
+        QVERIFY(prog && defs);
+        f.frame().dispatch(wtev::CM_ASSEMBLE);
+        QVERIFY(messages());
+        QString tooltip;
+        QCOMPARE(marked(prog, &tooltip), QList<int>{3});
+        QCOMPARE(tooltip, QString("error : Undefined variable referenced"));
+        QCOMPARE(marked(defs), QList<int>{2});
+        QCOMPARE(prog->extraSelections().size(), 1);
+        QCOMPARE(prog->extraSelections()[0].cursor.selectedText(), QString("start:  ldi r16, UNKNOWN"));
+        // The message window is as it was without marks.
+        QVERIFY(messages()->lines().contains("PROG.ASM(3) : error : Undefined variable referenced"));
+
+        QTextCursor(prog->document()).insertText("; a line more\n");
+        QCOMPARE(marked(prog), QList<int>{4});
+        QCOMPARE(prog->extraSelections()[0].cursor.selectedText(), QString("start:  ldi r16, UNKNOWN"));
+
+        // Mended on disk; the changed editor is not saved, so the files on disk are assembled.
+        f.file("PROG.ASM", QByteArray(kMain).replace("UNKNOWN", "LIMIT"));
+        f.file("inc/defs.inc", QByteArray(kDefs).replace("MISSING", "LIMIT"));
+        f.client().setActiveSubWindow(child_titled("PROG.ASM"));
+        f.answer = QMessageBox::No;
+        f.frame().dispatch(wtev::CM_ASSEMBLE);
+        QVERIFY(messages()->lines().contains("Assembly complete with no errors."));
+        QCOMPARE(marked(prog), QList<int>{});
+        QCOMPARE(marked(defs), QList<int>{});
+        QVERIFY(prog->extraSelections().isEmpty());
     }
 
     void clickHighlightsEnterGoesThere() {
