@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "instructions.h"
 
 namespace tev::editor {
 

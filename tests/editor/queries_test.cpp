@@ -67,7 +67,7 @@ TEST_P(MnemonicEncoding, ShowsTheBitLayout) {
     for (const mnemonic_row& m : kMnemonics)
         if (std::string(m.name) == GetParam().mnemonic) row = &m;
     ASSERT_NE(row, nullptr);
-    EXPECT_NE(mnemonic_help(*row).find("Encoding: " + GetParam().encoding + "\n"), std::string::npos)
+    EXPECT_NE(mnemonic_help(*row).find(GetParam().encoding), std::string::npos)
         << mnemonic_help(*row);
 }
 
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EncodingRow{"mul", "1001 11rd dddd rrrr"}, EncodingRow{"adiw", "1001 0110 KKdd KKKK"},
                       EncodingRow{"ser", "1110 1111 dddd 1111"},
                       EncodingRow{"jmp", "1001 010k kkkk 110k kkkk kkkk kkkk kkkk"},
-                      EncodingRow{"brne", "1111 01kk kkkk k001"}, EncodingRow{"ldd", "10q0 qq0d dddd yqqq"},
+                      EncodingRow{"brne", "1111 01kk kkkk k001"}, EncodingRow{"ldd", "10q0 qq0d dddd 1qqq"}, EncodingRow{"ld", "1001 000d dddd 1101"},
                       EncodingRow{"in", "1011 0AAd dddd AAAA"}, EncodingRow{"out", "1011 1AAr rrrr AAAA"},
                       EncodingRow{"sbi", "1001 1010 AAAA Abbb"}, EncodingRow{"lsl", "0000 11dd dddd dddd"},
                       EncodingRow{"cbr", "0111 KKKK dddd KKKK"}, EncodingRow{"sec", "1001 0100 0000 1000"},
@@ -94,8 +94,9 @@ TEST(MnemonicHelp, SizeAndTheDevicesThatLackIt) {
     EXPECT_NE(jmp.find("kc8"), std::string::npos);
     EXPECT_EQ(jmp.find("kb1"), std::string::npos);
     const std::string lpm = mnemonic_help(kMnemonics[15]);
-    EXPECT_EQ(lpm.rfind("lpm\nlpm Rd, Z\nlpm Rd, Z+\n", 0), 0u) << lpm;
-    EXPECT_NE(lpm.find("Encoding: 1001 0101 1100 1000; 1001 000d dddd 010z"), std::string::npos) << lpm;
+    EXPECT_EQ(lpm.rfind("lpm: 1001 0101 1100 1000\nlpm Rd, Z: 1001 000d dddd 0100\nlpm Rd, Z+: 1001 000d dddd 0101\n", 0),
+              0u)
+        << lpm;
     EXPECT_NE(lpm.find("No operand forms on: "), std::string::npos);
     EXPECT_EQ(mnemonic_help(kMnemonics[0]).find("Not on"), std::string::npos);  // add is everywhere
 }
