@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocumentFragment>
 
 #include "commands.h"
@@ -278,11 +279,21 @@ void wtevasmEditView::paintEvent(QPaintEvent* event) {
     const QTextBlock block = QPlainTextEdit::document()->findBlockByNumber(index);
     if (!block.isValid()) return;
     const QRectF line = blockBoundingGeometry(block).translated(contentOffset());
-    // Pen OR inverted destination: red on white, and black text on the bar shows white.
+    const QRect bar(0, static_cast<int>(line.top()), viewport()->width(), static_cast<int>(line.height()));
     QPainter painter(viewport());
+    // The line goes under the bar in plain text, without its syntax colours, so that it shows as
+    // black text on the editor's base does.
+    painter.fillRect(bar, palette().color(QPalette::Base));
+    QTextLayout::FormatRange plain;
+    plain.start = 0;
+    plain.length = block.length();
+    plain.format.setForeground(palette().color(QPalette::Text));
+    plain.format.setFontWeight(QFont::Normal);
+    plain.format.setFontItalic(false);
+    block.layout()->draw(&painter, line.topLeft(), {plain}, bar);
+    // Pen OR inverted destination: red on white, and black text on the bar shows white.
     painter.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
-    painter.fillRect(QRect(0, static_cast<int>(line.top()), viewport()->width(), static_cast<int>(line.height())),
-                     QColor(255, 0, 0));
+    painter.fillRect(bar, QColor(255, 0, 0));
 }
 
 std::optional<bool> wtevasmEditView::command_enabled(int cmd) {

@@ -17,6 +17,7 @@
 #include "assemble_host.h"
 #include "commands.h"
 #include "editor_view.h"
+#include "highlighter.h"
 #include "icons.h"
 #include "list_doc_view.h"
 #include "message_box.h"
@@ -171,6 +172,7 @@ void wtevasmMDIClient::add_view(TView* view) {
         connect(editor, &QPlainTextEdit::selectionChanged, this, &wtevasmMDIClient::view_state_changed);
         connect(editor, &QPlainTextEdit::undoAvailable, this, &wtevasmMDIClient::view_state_changed);
         connect(editor, &QPlainTextEdit::textChanged, this, &wtevasmMDIClient::view_state_changed);
+        new source_highlighter(*editor->document(), editor->palette());
         // A copy of the unsaved text survives a crash; it records the document's name as it goes.
         auto* recovery = new document_recovery(*editor->document());
         TFileDocument* doc = &view->doc();
