@@ -29,12 +29,26 @@ QString source_of(int bytes) {
     for (int i = 0;; ++i) {
         QString line;
         switch (i % 6) {
-            case 0: line = QStringLiteral("loop%1:  ldi r16, 0x%2      ; count down from %1\n").arg(i).arg(i % 256, 2, 16, QLatin1Char('0')); break;
-            case 1: line = QStringLiteral("        dec count\n"); break;
-            case 2: line = QStringLiteral(".equ LIMIT%1 = %1 * 2 + low(%1)\n").arg(i); break;
-            case 3: line = QStringLiteral("        .db \"text %1\", 'a', $%2\n").arg(i).arg(i % 200, 0, 16); break;
-            case 4: line = QStringLiteral("        pause %1\n").arg(i % 9); break;
-            default: line = QStringLiteral("        brne loop%1\n").arg(i - 5); break;
+            case 0:
+                line = QStringLiteral("loop%1:  ldi r16, 0x%2      ; count down from %1\n")
+                           .arg(i)
+                           .arg(i % 256, 2, 16, QLatin1Char('0'));
+                break;
+            case 1:
+                line = QStringLiteral("        dec count\n");
+                break;
+            case 2:
+                line = QStringLiteral(".equ LIMIT%1 = %1 * 2 + low(%1)\n").arg(i);
+                break;
+            case 3:
+                line = QStringLiteral("        .db \"text %1\", 'a', $%2\n").arg(i).arg(i % 200, 0, 16);
+                break;
+            case 4:
+                line = QStringLiteral("        pause %1\n").arg(i % 9);
+                break;
+            default:
+                line = QStringLiteral("        brne loop%1\n").arg(i - 5);
+                break;
         }
         if (text.size() + line.size() > bytes) break;
         text += line;
@@ -113,8 +127,10 @@ int main(int argc, char** argv) {
     std::printf("source: %lld bytes, %d lines; %d keystrokes\n", static_cast<long long>(source.toUtf8().size()), lines,
                 kKeystrokes);
     std::printf("lines coloured per keystroke: %.2f\n", double(coloured_lines) / kKeystrokes);
-    std::printf("colouring per keystroke: median %.3f ms, 99%% %.3f ms, worst %.3f ms\n", col.median, col.p99, col.worst);
-    std::printf("whole keystroke:         median %.3f ms, 99%% %.3f ms, worst %.3f ms\n", key.median, key.p99, key.worst);
+    std::printf("colouring per keystroke: median %.3f ms, 99%% %.3f ms, worst %.3f ms\n", col.median, col.p99,
+                col.worst);
+    std::printf("whole keystroke:         median %.3f ms, 99%% %.3f ms, worst %.3f ms\n", key.median, key.p99,
+                key.worst);
     std::printf("analysis of the project (after typing stops): %.3f ms, %zu names\n", analysis_ms,
                 analysis->names().registers.size() + analysis->names().macros.size());
     if (col.p99 >= kLimitMs) {

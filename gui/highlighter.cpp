@@ -2,7 +2,12 @@
 // the spans the editor service finds in each line.
 #include "highlighter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTextDocument>
+
+#include "analysis.h"
 
 namespace wtev {
 
@@ -48,7 +53,30 @@ std::array<QTextCharFormat, size_t(token_class::invalid) + 1> source_highlighter
 }
 
 source_highlighter::source_highlighter(QTextDocument& doc, const QPalette& palette)
-    : QSyntaxHighlighter(&doc), formats_(formats_for(palette.color(QPalette::Base).lightness() < 128)) {}
+    : QSyntaxHighlighter(&doc), formats_(formats_for(palette.color(QPalette::Base).lightness() < 128)) {
+    names_timer_.setSingleShot(true);
+    connect(&names_timer_, &QTimer::timeout, this, &source_highlighter::learn_names);
+    connect(&doc, &QTextDocument::contentsChanged, this, [this] {
+        if (in_project_) names_timer_.start(kNamesDelayMs);
+    });
+}
+
+void source_highlighter::set_project(const QString& path) {
+    path_ = path;
+    in_project_ = true;
+    names_timer_.start(0);
+}
+
+void source_highlighter::learn_names() {
+    // A document never saved stands in the current directory under a name of its own.
+    const QFileInfo main(path_.isEmpty() ? QDir::current().filePath(QStringLiteral("untitled.asm")) : path_);
+    tev::editor::project_input project;
+    project.main_source = QFile::encodeName(main.fileName()).toStdString();
+    project.working_directory = QFile::encodeName(main.absolutePath()).toStdString();
+    project.buffers[tev::editor::clean_path(project.main_source, project.working_directory)] =
+        document()->toPlainText().toStdString();
+    set_names(tev::editor::analyze(project)->names());
+}
 
 void source_highlighter::set_names(tev::editor::known_names names) {
     if (names.registers == names_.registers && names.macros == names_.macros) return;

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <array>
 #include <vector>
 
@@ -24,6 +25,11 @@ public:
     // .def aliases and macro names known from the project: the lines are coloured again
     // when they change.
     void set_names(tev::editor::known_names names);
+    // Learns the names from an analysis of the project whose main source is the document,
+    // saved at path (empty: never saved), its includes read from disk: at once, and again
+    // once typing has stopped for kNamesDelayMs.
+    void set_project(const QString& path);
+    static constexpr int kNamesDelayMs = 700;
     // The formats of the class table for a light or a dark base.
     static std::array<QTextCharFormat, size_t(tev::editor::token_class::invalid) + 1> formats_for(bool dark);
 
@@ -31,6 +37,10 @@ protected:
     void highlightBlock(const QString& text) override;
 
 private:
+    void learn_names();
+    QString path_;
+    bool in_project_ = false;
+    QTimer names_timer_;
     std::array<QTextCharFormat, size_t(tev::editor::token_class::invalid) + 1> formats_;
     tev::editor::known_names names_;
     // Kept between lines so that a keystroke allocates nothing.

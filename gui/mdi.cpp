@@ -172,11 +172,15 @@ void wtevasmMDIClient::add_view(TView* view) {
         connect(editor, &QPlainTextEdit::selectionChanged, this, &wtevasmMDIClient::view_state_changed);
         connect(editor, &QPlainTextEdit::undoAvailable, this, &wtevasmMDIClient::view_state_changed);
         connect(editor, &QPlainTextEdit::textChanged, this, &wtevasmMDIClient::view_state_changed);
-        new source_highlighter(*editor->document(), editor->palette());
-        // A copy of the unsaved text survives a crash; it records the document's name as it goes.
+        // Colours from the project the document is the main source of; a copy of the unsaved
+        // text survives a crash. Both follow the document's name.
+        auto* colours = new source_highlighter(*editor->document(), editor->palette());
         auto* recovery = new document_recovery(*editor->document());
         TFileDocument* doc = &view->doc();
-        auto name = [recovery, doc] { recovery->set_name(doc->path(), doc->title()); };
+        auto name = [colours, recovery, doc] {
+            colours->set_project(doc->path());
+            recovery->set_name(doc->path(), doc->title());
+        };
         name();
         connect(doc, &TFileDocument::title_changed, recovery, name);
     } else if (auto* list = dynamic_cast<ListWindowView*>(view)) {

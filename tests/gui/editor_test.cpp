@@ -4,11 +4,13 @@
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include "commands.h"
 #include "editor_view.h"
 #include "find_dialog.h"
 #include "gui_fixture.h"
+#include "highlighter.h"
 
 using namespace wtev;
 
@@ -48,6 +50,20 @@ private slots:
         f.start();
     }
     void cleanup() { f.cleanup(); }
+
+    // Every editor colours its source: here the mnemonic of the first line.
+    void source_is_coloured() {
+        wtevasmEditView* view = open("start:  ldi r16, 1 ; go\n");
+        const auto* colours = view->document()->findChild<source_highlighter*>();
+        QVERIFY(colours);
+        const QTextBlock line = view->document()->firstBlock();
+        QTRY_VERIFY(!line.layout()->formats().isEmpty());
+        bool mnemonic = false;
+        for (const QTextLayout::FormatRange& r : line.layout()->formats())
+            mnemonic |=
+                r.start == 8 && r.length == 3 && r.format == colours->format_of(tev::editor::token_class::mnemonic);
+        QVERIFY(mnemonic);
+    }
 
     void typing_data() {
         QTest::addColumn<QByteArray>("text");

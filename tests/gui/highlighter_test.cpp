@@ -1,9 +1,11 @@
 // Syntax colours: the format each token of a source line gets, names known from the
-// project, lines outside ASCII, colours on a light and a dark base, and that an edit
-// colours its own line only.
+// project and learnt from its analysis, lines outside ASCII, colours on a light and a
+// dark base, and that an edit colours its own line only.
 #include "highlighter.h"
 
+#include <QFile>
 #include <QPlainTextDocumentLayout>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -156,6 +158,27 @@ private slots:
             for (const QColor& base : {QColor(Qt::black), QColor(30, 30, 30), QColor(50, 50, 60)})
                 QVERIFY2(contrast(dark.format_of(cls).foreground().color(), base) >= 4.5, name);
         }
+    }
+
+    // The project's .def aliases and macros, its includes' too, colour the document once
+    // learnt, and again after an edit defines more.
+    void names_come_from_the_project() {
+        QTemporaryDir dir;
+        QFile inc(dir.filePath("defs.inc"));
+        QVERIFY(inc.open(QIODevice::WriteOnly));
+        inc.write(".def counter = r18\n");
+        inc.close();
+        QTextDocument doc;
+        doc.setDocumentLayout(new QPlainTextDocumentLayout(&doc));
+        doc.setPlainText(".include \"defs.inc\"\n.macro pause\n.endm\n  pause\n  inc counter\n  dec temp\n");
+        auto* h = new source_highlighter(doc, palette_on(Qt::white));
+        h->set_project(dir.filePath("prog.asm"));
+        const QTextBlock call = doc.findBlockByNumber(3), inc_line = doc.findBlockByNumber(4);
+        QTRY_COMPARE(format_name(inc_line, 6, 7, *h, "register"), QString("register"));
+        QCOMPARE(format_name(call, 2, 5, *h, "macro"), QString("macro"));
+        QCOMPARE(format_name(doc.findBlockByNumber(5), 6, 4, *h, "register"), QString("plain"));
+        QTextCursor(&doc).insertText(".def temp = r19\n");
+        QTRY_COMPARE(format_name(doc.findBlockByNumber(6), 6, 4, *h, "register"), QString("register"));
     }
 
     // A keystroke colours its own line; the lines after it keep their colours untouched.
