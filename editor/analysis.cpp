@@ -196,18 +196,12 @@ symbol_kind kind_of(const symbol& s) {
 }
 
 // The groups names are kept apart in, as the symbol table keeps them by kind.
-char group_of(symbol_kind kind) {
+size_t group_of(symbol_kind kind) {
     switch (kind) {
-    case symbol_kind::register_alias: return 'r';
-    case symbol_kind::macro: return 'm';
-    default: return 'v';
+    case symbol_kind::register_alias: return 1;
+    case symbol_kind::macro: return 2;
+    default: return 0;
     }
-}
-
-std::string symbol_key(std::string_view name, symbol_kind kind, std::string_view macro) {
-    std::string key(1, group_of(kind));
-    if (kind == symbol_kind::macro_label) key.append(macro).append(".");
-    return key.append(name);
 }
 
 // The name's span on its defining line: the label, or the name a directive defines.
@@ -249,8 +243,9 @@ std::string listed_text(const listed_entry& entry) {
 std::string analysis::clean_path(const std::string& name) const { return editor::clean_path(name, working_directory); }
 
 long analysis::find_symbol(std::string_view name, symbol_kind kind, std::string_view macro) const {
-    auto it = index_.find(symbol_key(name, kind, macro));
-    return it == index_.end() ? -1 : static_cast<long>(it->second);
+    const auto& index = index_[group_of(kind)];
+    auto it = kind == symbol_kind::macro_label ? index.find(std::string(macro) + "." + std::string(name)) : index.find(name);
+    return it == index.end() ? -1 : static_cast<long>(it->second);
 }
 
 std::string_view analysis::line_text(const std::string& file, int32_t line) const {
@@ -293,8 +288,7 @@ void gather_symbols(analysis& a, const std::vector<definition_event>& events) {
             macro = name.substr(0, dot);
             name = name.substr(dot + 1);
         }
-        const std::string key = symbol_key(name, kind, macro);
-        auto [it, fresh] = a.index_.emplace(key, a.symbols.size());
+        auto [it, fresh] = a.index_[group_of(kind)].emplace(e.entry->name, a.symbols.size());
         if (fresh) {
             symbol_info s;
             s.name = name;

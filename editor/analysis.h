@@ -146,7 +146,9 @@ struct analysis {
 
     // Filled by analyze(): the line starts of each text, the symbols by kind group and name.
     std::map<std::string, std::vector<uint32_t>> line_starts_;
-    std::unordered_map<std::string, size_t> index_;
+    // Indexed by symbol_group(); a macro label is filed as "macro.label", a name no
+    // statement can write.
+    std::unordered_map<std::string, size_t, name_hash, std::equal_to<>> index_[3];
 };
 
 // Runs the core over the project. Nothing is written to disk: no output, no scratch

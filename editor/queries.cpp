@@ -117,15 +117,20 @@ target target_at(const analysis& a, const std::string& file, int32_t line, uint3
     line_scanner scanner(text);
     scanned_token t, hit;
     bool have = false;
+    auto named = [](const scanned_token& s) {
+        return s.kind == TK_IDENT || s.kind == TK_DIRECTIVE || s.kind == TK_NUMBER || s.kind == TK_STRING ||
+               s.kind == TK_MACRO_PARAMETER;
+    };
     while (scanner.next(t)) {
         if (t.start > column) break;
-        if (column <= t.start + t.length) {
-            // A token starting at the column wins over one ending there.
-            hit = t;
-            have = true;
-            if (hit.kind == TK_IDENT || hit.kind == TK_DIRECTIVE) found.text = std::string(hit.text);
-            if (column < t.start + t.length) break;
-        }
+        if (column > t.start + t.length) continue;
+        // Of a token ending at the column and one starting there, a word or number wins
+        // over punctuation, else the one starting there.
+        if (have && named(hit) && !named(t)) break;
+        hit = t;
+        have = true;
+        found.text = hit.kind == TK_IDENT || hit.kind == TK_DIRECTIVE ? std::string(hit.text) : std::string();
+        if (column < t.start + t.length) break;
     }
     if (!have) return found;
     found.range = {line, hit.start, hit.start + hit.length};

@@ -192,5 +192,34 @@ TEST(Rename, EditsEveryPlaceOrSaysWhyNot) {
     }
 }
 
+TEST(Queries, PositionsOutsideTheTextFindNothing) {
+    const analysis& a = project();
+    struct place {
+        std::string file;
+        int32_t line;
+        uint32_t column;
+    };
+    const place places[] = {{kMain, 0, 0}, {kMain, -3, 2}, {kMain, 17, 0}, {kMain, 2, 4000},
+                            {"/p/other.asm", 1, 0}, {"", 1, 1}};
+    for (const place& p : places) {
+        SCOPED_TRACE(p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column));
+        EXPECT_EQ(target_at(a, p.file, p.line, p.column).kind, target_kind::none);
+        EXPECT_EQ(hover_at(a, p.file, p.line, p.column), "");
+        EXPECT_EQ(definition_at(a, p.file, p.line, p.column), std::nullopt);
+        EXPECT_TRUE(references_at(a, p.file, p.line, p.column).empty());
+        EXPECT_TRUE(rename_at(a, p.file, p.line, p.column, "x").empty());
+    }
+    EXPECT_TRUE(document_symbols(a, "/p/other.asm").empty());
+    EXPECT_FALSE(completions(&a, kMain, "  ld", 3, 4000).empty());
+}
+
+TEST(Queries, ACaretBetweenANameAndPunctuationFindsTheName) {
+    const analysis& a = project();
+    EXPECT_EQ(target_at(a, kMain, 6, 14).kind, target_kind::symbol);     // "acc|,"
+    EXPECT_EQ(target_at(a, kMain, 12, 9).kind, target_kind::symbol);     // "step| ="
+    EXPECT_EQ(target_at(a, kMain, 10, 5).kind, target_kind::symbol);     // "Start|:"
+    EXPECT_EQ(target_at(a, kMain, 10, 18).kind, target_kind::none);      // ",| LIMIT"
+}
+
 }  // namespace
 }  // namespace tev::editor
