@@ -109,7 +109,8 @@ void run_reports::write_symbols(Stream& out) const {
         text.append(value).append("\t").append(kind_of(s)).append("\t").append(segment_of(s, o->segment));
         text.append("\t");
         if (!macro.empty()) text.append(macro).append(".");
-        text.append(o->written).append("\t").append(files_[o->file]).append(":");
+        // No statement stands at line 0: such a name was defined on the command line.
+        text.append(o->written).append("\t").append(o->line == 0 ? "<command-line>" : files_[o->file]).append(":");
         text.append(std::to_string(o->line)).append("\n");
     }
     out.write(text.data(), text.size());

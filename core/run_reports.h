@@ -30,8 +30,8 @@ public:
     // The symbol file: one line per symbol the source defined, sorted by name, five
     // fields separated by tabs: value (8 hexadecimal digits), kind (label, local, equ,
     // set, def, macro), segment of a label (code, data, eeprom; "-" for the others), the
-    // name as first written, and file:line of its definition (file as opened). Values
-    // are those at the end of the run.
+    // name as first written, and file:line of its definition (file as opened;
+    // "<command-line>:0" for a name the host defined). Values are those at the end of the run.
     void write_symbols(Stream& out) const;
 
 private:

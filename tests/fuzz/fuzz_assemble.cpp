@@ -1,9 +1,12 @@
 // Fuzz target: one input is a main source and up to four include files, split
 // on 0x01 bytes and named main.asm, 1.inc .. 4.inc; m.asm and i.inc are second
-// names (links) of main.asm and 1.inc. Each input is assembled in memory in all
-// three image formats, then once more with a listing and an image named by the
-// last byte from names that the sources and the other outputs also use, each run
-// with a fresh context. No run may change or remove a file it read.
+// names (links) of main.asm and 1.inc, and lib/5.inc, found through an include
+// directory, is the last part again. Each input is assembled in memory in all three
+// image formats with a symbol file and make rules, a define whose expression is the
+// first line of the last part, and the GNU form of diagnostics when the last byte
+// says so; then once more with a listing, an image, a symbol file and make rules
+// named by the last two bytes from names that the sources and the other outputs also
+// use, each run with a fresh context. No run may change or remove a file it read.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -55,11 +58,28 @@ std::vector<std::string> split(const uint8_t* data, size_t size) {
     return parts;
 }
 
-void run_once(const std::vector<std::string>& parts, int16_t format, int16_t wrap, const char* listing,
-              const char* program) {
+struct run_names {
+    const char* listing;
+    const char* program;
+    const char* symbols;
+    const char* dependencies;
+};
+
+// The first line of s with its control characters left out, as the command line passes
+// an expression; "1" when nothing is left.
+std::string expression_of(const std::string& s) {
+    std::string e;
+    for (char c : s.substr(0, s.find('\n')))
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) e += c;
+    return e.find_first_not_of(' ') == std::string::npos ? "1" : e;
+}
+
+void run_once(const std::vector<std::string>& parts, int16_t format, int16_t wrap, tev::diag_form form,
+              const run_names& names) {
     WatchedFileSystem fs;
     fs.put("main.asm", parts[0]);
     for (size_t i = 1; i < parts.size(); ++i) fs.put(std::to_string(i) + ".inc", parts[i]);
+    fs.put("lib/5.inc", parts.back());
     fs.link("m.asm", "main.asm");
     fs.link("i.inc", "1.inc");
 
@@ -69,8 +89,13 @@ void run_once(const std::vector<std::string>& parts, int16_t format, int16_t wra
 
     tev::run_request request;
     request.input = "main.asm";
-    request.listing = listing;
-    request.program = program;
+    request.listing = names.listing;
+    request.program = names.program;
+    request.symbols = names.symbols;
+    request.dependencies = names.dependencies;
+    request.diagnostics = form;
+    request.include_dirs = {"lib"};
+    request.defines = {{"fuzz", expression_of(parts.back())}};
     request.object = tev::derive_name(request.input, "obj");
     request.eeprom = tev::derive_name(request.input, "eep");
     request.output_format = format;
@@ -87,11 +112,14 @@ void run_once(const std::vector<std::string>& parts, int16_t format, int16_t wra
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> parts = split(data, size);
-    // The last byte picks the jump wrapping, so both encoder paths are reached.
-    int16_t wrap = size > 0 && (data[size - 1] & 0x80) ? 1 : 0;
+    // The last byte picks the jump wrapping and the diagnostics' form, so both paths are reached.
+    const uint8_t last = size > 0 ? data[size - 1] : 0;
+    const int16_t wrap = last & 0x80 ? 1 : 0;
+    const tev::diag_form form = last & 0x40 ? tev::diag_form::gnu : tev::diag_form::classic;
     for (int16_t format : {tev::FMT_INTEL, tev::FMT_MOTOROLA, tev::FMT_GENERIC})
-        run_once(parts, format, wrap, "main.lst", "main.hex");
-    const uint8_t names = size > 0 ? data[size - 1] : 0;
-    run_once(parts, tev::FMT_INTEL, wrap, kNames[names & 7], kNames[(names >> 3) & 7]);
+        run_once(parts, format, wrap, form, {"main.lst", "main.hex", "main.sym", "main.d"});
+    const uint8_t more = size > 1 ? data[size - 2] : 0;
+    run_once(parts, tev::FMT_INTEL, wrap, form,
+             {kNames[last & 7], kNames[(last >> 3) & 7], kNames[more & 7], kNames[(more >> 3) & 7]});
     return 0;
 }
