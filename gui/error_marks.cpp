@@ -30,10 +30,15 @@ void error_marks::set(const std::vector<line_message>& messages) {
         if (message.line < 1 || !block.isValid()) continue;
         auto [at, fresh] = by_line.try_emplace(message.line, marks_.size());
         if (fresh) {
+            // The wave runs under the statement, not under the blanks before it.
+            const QString text = block.text();
+            qsizetype first = 0;
+            while (first < text.size() && text.at(first).isSpace()) ++first;
             mark m;
             m.where = QTextCursor(block);
+            m.where.setPosition(block.position() + int(first));
             m.where.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            m.had_text = block.length() > 1;
+            m.had_text = first < text.size();
             marks_.push_back(m);
         }
         mark& m = marks_[at->second];

@@ -26,7 +26,8 @@ struct line_message {
 class error_marks : public QObject {
     Q_OBJECT
 public:
-    // One marked line: the cursor selects the line's text as it was marked.
+    // One marked line: the cursor selects the line's text as it was marked, from its
+    // first character that is not a blank.
     struct mark {
         QTextCursor where;
         bool error = false;  // an error among its messages; else warnings only

@@ -94,7 +94,7 @@ private slots:
         QVERIFY(m);
         QVERIFY(m->error);
         QCOMPARE(m->messages, QStringLiteral("warning : first\nerror : second"));
-        QCOMPARE(m->where.selectedText(), QStringLiteral("  foo r1"));
+        QCOMPARE(m->where.selectedText(), QStringLiteral("foo r1"));
 
         // The editor shows the waves; the margin and the text give the messages as tooltips.
         const QList<QTextEdit::ExtraSelection> shown = editor.extraSelections();
