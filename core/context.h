@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "streams.h"
@@ -78,6 +80,7 @@ struct pass1_failure {
     int16_t file_index;
     int32_t line;
     int column;  // where the statement's operands begin: tells statements of one line apart
+    long body_at;  // in an expansion, where its body is read: tells its lines apart; else -1
     int number;
 };
 
@@ -88,6 +91,15 @@ struct line_rest {
     std::string line_buffer, listing_line;
     int scan_pos = 0;  // behind the backslash
     int32_t line_number = 0;
+};
+
+// One open .if group.
+struct conditional_frame {
+    int32_t line = 0;       // of the .if: a missing .endif is reported there
+    int32_t owner = 0;      // the file or expansion that opened it (conditional_owner)
+    bool active = false;    // the lines of the current branch are assembled
+    bool taken = false;     // a branch of the group has been assembled
+    bool seen_else = false;
 };
 
 struct include_entry {
@@ -199,6 +211,26 @@ struct asm_context {
     std::string program_file_name, object_file_name, eeprom_file_name, list_file_name;
     std::string symbol_file_name, dependency_file_name;  // empty: not asked for
     output_slot outputs[CHANNEL_COUNT];
+
+    // Conditional assembly: the open groups, innermost last; groups opened inside a
+    // false branch are only counted.
+    std::vector<conditional_frame> conditionals;
+    int32_t skipped_nesting = 0;
+    bool skipping = false;  // the line being read belongs to a false branch
+    // The truth of each condition pass 1 decided, in order; pass 2 takes them back in turn.
+    std::vector<bool> pass1_decisions;
+    size_t pass1_decisions_taken = 0;
+    // Register names .def gave in pass 1, which enters them only in pass 2.
+    std::unordered_set<std::string> pass1_defs;
+    // Names entered as if by .equ before the first line: name, expression text.
+    std::vector<std::pair<std::string, std::string>> defines;
+
+    // Macros whose bodies hold conditionals: pass 1 expands their calls to size them,
+    // and keeps each expansion's local label offsets for pass 2.
+    std::unordered_set<const symbol*> conditional_macros;
+    std::vector<std::vector<std::pair<symbol*, int32_t>>> expansion_labels;
+    size_t expansion_count = 0;
+    bool conditional_expansion = false;
 
     // The listing header's date; a host may fix it (tests), else the clock.
     long long listing_time = -1;

@@ -59,7 +59,7 @@ void diag_raise(asm_context& ctx, const diagnostic& d, diag_route route) {
     } else {
         position = "\n";
     }
-    std::string body = d.level == severity::error ? "error : " : "warning : ";
+    std::string body = d.level == severity::error ? "error : " : d.level == severity::warning ? "warning : " : "";
     body.append(d.text).append("\n");
     // The console may read another form; the listing keeps this one.
     std::string gnu_position, gnu_body;

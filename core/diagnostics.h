@@ -9,7 +9,8 @@
 
 namespace tev {
 
-enum class severity : uint8_t { error, warning };
+// A note is a text the source prints of its own (.message): it counts as nothing.
+enum class severity : uint8_t { error, warning, note };
 
 // Texts of their own (not a row of the message table) carry this number.
 constexpr int MSG_OWN_TEXT = -1;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "conditionals.h"
 #include "devices.h"
 #include "diagnostics.h"
 #include "expressions.h"
@@ -175,7 +176,11 @@ Outcome dir_db(asm_context& ctx, statement& st) {
 }
 
 Outcome dir_def(asm_context& ctx, statement& st) {
-    if (ctx.pass == 1) return next_line();
+    if (ctx.pass == 1) {
+        // Entered in pass 2 only; .ifdef must see it from here on.
+        if (st.arg_token.kind == TK_IDENT) ctx.pass1_defs.insert(st.arg_token.text);
+        return next_line();
+    }
     token& tok = st.arg_token;
     if (tok.kind != TK_IDENT) return report(ctx, 12);
     symbol* reg = ctx.symbols.sym_lookup(tok.text, SYM_REGISTER, tok.hash);
@@ -295,6 +300,20 @@ Outcome dir_listing(asm_context& ctx, int16_t on) {
     return check_end();
 }
 
+// .error, .warning and .message: the source's own text, printed once, in pass 2, as a
+// diagnostic of its line; `counter` counts it (none for a message).
+Outcome dir_report(asm_context& ctx, statement& st, severity level, int32_t* counter) {
+    if (st.arg_token.kind != TK_STRING) return report(ctx, 18);
+    if (ctx.pass == 2) {
+        diagnostic d = diag_here(ctx, level, MSG_OWN_TEXT);
+        d.text = st.arg_token.text;
+        diag_raise(ctx, d, diag_route::split);
+        if (counter) ++*counter;
+    }
+    scan_token(ctx, st.arg_token);
+    return check_end();
+}
+
 struct directive_action {
     int16_t code;
     Outcome (*run)(asm_context&, statement&);
@@ -322,8 +341,18 @@ constexpr directive_action kActions[] = {
     {DIR_LIST, [](asm_context& c, statement&) { return dir_listing(c, 1); }},
     {DIR_NOLIST, [](asm_context& c, statement&) { return dir_listing(c, 0); }},
     {DIR_EQU, dir_equ},
+    {DIR_IF, dir_if},
+    {DIR_IFDEF, dir_ifdef},
+    {DIR_IFNDEF, dir_ifndef},
+    {DIR_ELIF, dir_elif},
+    {DIR_ELSE, dir_else},
+    {DIR_ENDIF, dir_endif},
+    {DIR_ERROR, [](asm_context& c, statement& st) { return dir_report(c, st, severity::error, c.error_count); }},
+    {DIR_WARNING,
+     [](asm_context& c, statement& st) { return dir_report(c, st, severity::warning, &c.warning_count); }},
+    {DIR_MESSAGE, [](asm_context& c, statement& st) { return dir_report(c, st, severity::note, nullptr); }},
 };
-static_assert(sizeof kActions / sizeof kActions[0] == 18, "one action per directive code");
+static_assert(sizeof kActions / sizeof kActions[0] == 27, "one action per directive code");
 
 }  // namespace
 

@@ -127,8 +127,11 @@ constexpr directive_row kDirectives[DIRECTIVE_COUNT] = {
     {".dw", DIR_DW},         {".db", DIR_DB},           {".include", DIR_INCLUDE}, {".list", DIR_LIST},
     {".exit", DIR_EXIT},     {".nolist", DIR_NOLIST},   {".set", DIR_SET},         {".def", DIR_DEF},
     {".device", DIR_DEVICE}, {".org", DIR_ORG},         {".cseg", DIR_CSEG},       {".dseg", DIR_DSEG},
-    {".eseg", DIR_ESEG},     {".byte", DIR_BYTE},       {".macro", DIR_MACRO},     {".endmacro", DIR_ENDM},
-    {".endm", DIR_ENDM},     {".listmac", DIR_LISTMAC}, {".equ", DIR_EQU},
+    {".eseg", DIR_ESEG},     {".byte", DIR_BYTE},       {".macro", DIR_MACRO, true},
+    {".endmacro", DIR_ENDM, true},  {".endm", DIR_ENDM, true},  {".listmac", DIR_LISTMAC},
+    {".equ", DIR_EQU},       {".if", DIR_IF, true},     {".ifdef", DIR_IFDEF, true}, {".ifndef", DIR_IFNDEF, true},
+    {".elif", DIR_ELIF, true}, {".else", DIR_ELSE, true}, {".endif", DIR_ENDIF, true},
+    {".error", DIR_ERROR, true}, {".warning", DIR_WARNING, true}, {".message", DIR_MESSAGE, true},
 };
 
 namespace {
@@ -189,6 +192,12 @@ int instr_table_init(asm_context& ctx) {
     for (const directive_row& d : kDirectives)
         if (!t.sym_insert_new(d.name, SYM_DIRECTIVE, d.code, 0)) return ST_DUPLICATE;
     return ST_OK;
+}
+
+bool directive_in_body(int16_t code) {
+    for (const directive_row& d : kDirectives)
+        if (d.code == code) return d.in_body;
+    return false;
 }
 
 const mnemonic_row* mnemonic_by_code(uint16_t table_code) {

@@ -57,6 +57,15 @@ enum DirectiveCode : int16_t {
     DIR_LIST = 18,
     DIR_NOLIST = 19,
     DIR_EQU = 20,
+    DIR_IF = 21,
+    DIR_IFDEF = 22,
+    DIR_IFNDEF = 23,
+    DIR_ELIF = 24,
+    DIR_ELSE = 25,
+    DIR_ENDIF = 26,
+    DIR_ERROR = 27,
+    DIR_WARNING = 28,
+    DIR_MESSAGE = 29,
 };
 
 struct mnemonic_row {
@@ -72,10 +81,12 @@ struct mnemonic_row {
 struct directive_row {
     const char* name;
     int16_t code;
+    // A macro body may hold it: it steers or reports each expansion.
+    bool in_body = false;
 };
 
 constexpr int MNEMONIC_COUNT = 113;
-constexpr int DIRECTIVE_COUNT = 19;
+constexpr int DIRECTIVE_COUNT = 28;
 constexpr int REGISTER_COUNT = 35;
 constexpr int REG_Z = 32, REG_Y = 33, REG_X = 34;
 
@@ -86,6 +97,9 @@ extern const char* const kRegisterNames[REGISTER_COUNT];
 
 // Enters the whole vocabulary into the symbol table; 7, or 8 at the first failed insertion.
 int instr_table_init(asm_context& ctx);
+
+// True when a directive of this code may stand in a macro body.
+bool directive_in_body(int16_t code);
 
 // The row of a table code, or nullptr.
 const mnemonic_row* mnemonic_by_code(uint16_t table_code);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "conditionals.h"
 #include "diagnostics.h"
 #include "host_io.h"
 #include "instructions.h"
@@ -31,10 +32,11 @@ void append_argument(char* argument, const token& tok) {
     argument[used + n] = '\0';
 }
 
-bool is_body_end(asm_context& ctx, const token& tok) {
-    if (tok.kind != TK_DIRECTIVE) return false;
+// The directive code of a token, or -1 when it is no directive.
+int32_t directive_code(asm_context& ctx, const token& tok) {
+    if (tok.kind != TK_DIRECTIVE) return -1;
     symbol* d = ctx.symbols.sym_lookup(tok.text, SYM_DIRECTIVE, tok.hash);
-    return d && d->info == DIR_ENDM;
+    return d ? d->info : -1;
 }
 
 // Adds the words of every statement of a body line, as its expansion emits them: after
@@ -68,6 +70,8 @@ Outcome macro_define(asm_context& ctx, statement& st) {
         // No room for the macro: the run ends, its calls could not be sized.
         if (!macro) return fatal(4);
         macro->value = 0;
+        // A body goes behind the others, also when pass 1 has just read one to expand it.
+        io_seek(ctx, CH_MACROS, 0, SEEK_END);
         long position = io_tell(ctx, CH_MACROS);
         if (position < 0 || position > INT32_MAX) {
             int32_t uncounted = 0;
@@ -88,9 +92,10 @@ Outcome macro_define(asm_context& ctx, statement& st) {
         token& stmt = st.stmt_token;
         token& arg = st.arg_token;
         scan_token(ctx, stmt);
-        if (pass == 2 && stmt.kind == TK_DIRECTIVE && std::strcmp(stmt.text, ".macro") != 0 &&
-            std::strcmp(stmt.text, ".endm") != 0 && std::strcmp(stmt.text, ".endmacro") != 0)
-            report(ctx, 62);
+        if (pass == 2 && stmt.kind == TK_DIRECTIVE) {
+            const int32_t code = directive_code(ctx, stmt);
+            if (code < 0 || !directive_in_body(static_cast<int16_t>(code))) report(ctx, 62);
+        }
         scan_token(ctx, arg);
         if (pass == 1) {
             if (stmt.kind == TK_IDENT && arg.kind == TK_COLON) {
@@ -106,6 +111,8 @@ Outcome macro_define(asm_context& ctx, statement& st) {
                 scan_token(ctx, arg);
             }
             if (stmt.kind == TK_IDENT && arg.kind != TK_COLON) size_body_statements(ctx, stmt, arg, words);
+            // Its size depends on each call's arguments: pass 1 expands every call.
+            if (is_conditional_code(directive_code(ctx, stmt))) ctx.conditional_macros.insert(macro);
             if (Stream* body = ctx.io_channel[CH_MACROS]) body->write(ctx.listing_line, ctx.listing_length);
         }
         list_source_line(ctx, 10);
@@ -113,7 +120,7 @@ Outcome macro_define(asm_context& ctx, statement& st) {
         if (pass == 2 && stmt.kind == TK_IDENT && arg.kind != TK_COLON &&
             ctx.symbols.sym_lookup(stmt.text, SYM_MACRO, stmt.hash))
             return fatal(59);
-        if (is_body_end(ctx, stmt)) break;
+        if (directive_code(ctx, stmt) == DIR_ENDM) break;
     }
     if (pass == 1) {
         macro->value = words;
@@ -141,15 +148,46 @@ int macro_begin_call(asm_context& ctx, symbol& macro, statement& st) {
     if (tok.kind == TK_BACKSLASH) keep_line_rest(ctx, ctx.call_line);
     list_address_line(ctx, ctx.cseg_counter, "   +  ");
     io_seek(ctx, CH_MACROS, macro.info, SEEK_SET);
-    ctx.listing_on = (ctx.listing_on == 1 && ctx.listmac_on == 1) ? 1 : 0;
+    // Only pass 2 lists, and pass 1 expands only the calls it must size.
+    if (ctx.pass == 2) ctx.listing_on = (ctx.listing_on == 1 && ctx.listmac_on == 1) ? 1 : 0;
     ctx.in_macro = 1;
+    ctx.conditional_expansion = ctx.conditional_macros.count(&macro) != 0;
+    if (ctx.conditional_expansion) {
+        // Its local labels lie where pass 1 found them in this very expansion.
+        if (ctx.pass == 1) {
+            ctx.expansion_labels.emplace_back();
+        } else if (ctx.expansion_count < ctx.expansion_labels.size()) {
+            for (auto& [label, offset] : ctx.expansion_labels[ctx.expansion_count]) label->value = offset;
+            ++ctx.expansion_count;
+        }
+    }
     return ST_OK;
 }
 
+Outcome macro_expand(asm_context& ctx, symbol& macro, statement& st) {
+    const char* name = st.stmt_token.text;
+    int status = macro_begin_call(ctx, macro, st);
+    if (status != ST_OK) return fatal(status);
+    ctx.macro_name = name;
+    ctx.macro_start_address = ctx.cseg_counter;
+    io_enter_macro_input(ctx);
+    return next_line();
+}
+
+void macro_local_label(asm_context& ctx, const char* name) {
+    if (ctx.pass != 1 || !ctx.conditional_expansion || ctx.expansion_labels.empty()) return;
+    const std::string local = ctx.macro_name + "." + name;
+    if (symbol* l = ctx.symbols.sym_lookup(local.c_str(), SYM_VARIABLE))
+        ctx.expansion_labels.back().emplace_back(
+            l, static_cast<int32_t>(static_cast<uint32_t>(ctx.cseg_counter) - static_cast<uint32_t>(ctx.macro_start_address)));
+}
+
 void macro_end_expansion(asm_context& ctx) {
+    cond_close(ctx, true);
     io_leave_macro_input(ctx);
-    ctx.listing_on = ctx.listing_saved;
+    if (ctx.pass == 2) ctx.listing_on = ctx.listing_saved;
     ctx.in_macro = 0;
+    ctx.conditional_expansion = false;
     ctx.macro_name.clear();
 }
 

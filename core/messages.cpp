@@ -76,6 +76,14 @@ constexpr std::array<const char*, MESSAGE_COUNT> kMessages = {
     "Integer larger than 0 expected",                      // 63
     "Too many source files",                               // 64
     "Value out of range",                                  // 65
+    ".ELIF without .IF",                                   // 66
+    ".ELSE without .IF",                                   // 67
+    ".ENDIF without .IF",                                  // 68
+    "Second .ELSE for one .IF",                            // 69
+    ".ELIF after .ELSE",                                   // 70
+    ".ENDIF missing for this .IF",                         // 71
+    "Conditionals nested more than 64 deep",               // 72
+    "Conditional directive must stand alone on its line",  // 73
 };
 
 constexpr bool texts_unique() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "conditionals.h"
 #include "devices.h"
 #include "diagnostics.h"
 #include "encoder.h"
@@ -22,20 +23,26 @@ Outcome report(asm_context& ctx, int number) {
     return number == ST_FILE_ACCESS ? fatal(number) : next_line();
 }
 
+// Where the lines of the expansion under way are read, or -1 outside one.
+static long body_position(asm_context& ctx) { return ctx.in_macro ? io_tell(ctx, CH_MACROS) : -1; }
+
 Outcome pass1_error(asm_context& ctx, const statement& st, int number) {
     if (ctx.pass != 1 || number == ST_FILE_ACCESS) return report(ctx, number);
-    ctx.pass1_failures.push_back(
-        {ctx.include_stack[ctx.include_depth].file_index, ctx.line_number, st.column, number});
+    ctx.pass1_failures.push_back({ctx.include_stack[ctx.include_depth].file_index, ctx.line_number, st.column,
+                                  body_position(ctx), number});
     ++ctx.pass1_error_count;
     return next_line();
 }
 
 bool pass1_failed(asm_context& ctx, const statement& st, Outcome& failure) {
-    // Pass 1 never expands a macro: nothing met inside an expansion was remembered.
-    if (ctx.pass != 2 || ctx.in_macro || ctx.pass1_failures_shown >= ctx.pass1_failures.size()) return false;
+    // Pass 1 expands only the macros whose bodies hold conditionals: nothing met inside
+    // another expansion was remembered.
+    if (ctx.pass != 2 || (ctx.in_macro && !ctx.conditional_expansion) ||
+        ctx.pass1_failures_shown >= ctx.pass1_failures.size())
+        return false;
     const pass1_failure& f = ctx.pass1_failures[ctx.pass1_failures_shown];
     if (f.file_index != ctx.include_stack[ctx.include_depth].file_index || f.line != ctx.line_number ||
-        f.column != st.column)
+        f.column != st.column || f.body_at != body_position(ctx))
         return false;
     ++ctx.pass1_failures_shown;
     int32_t counted_in_pass1 = 0;
@@ -67,6 +74,7 @@ void list_data_line(asm_context& ctx, int32_t address, std::initializer_list<uin
 int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pass) {
     st.label_defined = false;
     st.label = nullptr;
+    st.continued = false;
     // The statements behind a backslash come first: after an included file those of its
     // .include line, after an expansion those of its call.
     line_rest& after_include = ctx.include_stack[ctx.include_depth].rest;
@@ -77,6 +85,7 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
         take_line_rest(ctx, *rest);
         scan_token(ctx, st.stmt_token);
         scan_token(ctx, st.arg_token);
+        st.continued = true;
         return ST_OK;
     }
     int status = read_line(ctx, ctx.line_number, ctx.listing_on, pass, ctx.in_macro);
@@ -89,14 +98,16 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
     if (label) {
         label->value = location;
         observe_definition(ctx, *label);
-    } else if (pass == 1) {
+    } else if (pass == 1 && !ctx.in_macro) {
         asm_report_duplicate_label(ctx);
         ++ctx.duplicate_label_count;
         return ST_DUPLICATE;
-    } else {
+    } else if (pass == 2) {
         *ctx.error_count += ctx.duplicate_label_count;
         ctx.duplicate_label_count = 0;
     }
+    // An expansion's label is entered once, as in pass 2; its offset counts per expansion.
+    if (ctx.in_macro) macro_local_label(ctx, st.stmt_token.text);
     st.label = label;
     st.label_defined = true;
     scan_token(ctx, st.stmt_token);
@@ -157,11 +168,15 @@ static Outcome instruction(asm_context& ctx, statement& st) {
         // A macro call or an instruction is sized and the line goes on, so labels after
         // a backslash line agree with the words pass 2 emits.
         if (macro) {
+            // Pass 2 refuses a call inside an expansion.
+            if (ctx.in_macro) return next_line();
+            if (ctx.conditional_macros.count(macro)) return macro_expand(ctx, *macro, st);
             advance(ctx.counter(), static_cast<uint32_t>(macro->value));
             return skip_operands(ctx, st);
         }
         if (!mnemonic) {
-            asm_report_error(ctx, *ctx.error_count, 1, 20);
+            // A body's unknown names were reported when it was recorded.
+            if (!ctx.in_macro) asm_report_error(ctx, *ctx.error_count, 1, 20);
             return next_line();
         }
         advance(ctx.counter(), mnemonic->row->words);
@@ -174,12 +189,7 @@ static Outcome instruction(asm_context& ctx, statement& st) {
     if (macro) {
         // One level only: a call met inside an expansion would lose the caller's input.
         if (ctx.in_macro) return fatal(59);
-        int status = macro_begin_call(ctx, *macro, st);
-        if (status != ST_OK) return fatal(status);
-        ctx.macro_name = name;
-        ctx.macro_start_address = ctx.cseg_counter;
-        io_enter_macro_input(ctx);
-        return next_line();
+        return macro_expand(ctx, *macro, st);
     }
 
     const int32_t address = ctx.cseg_counter;
@@ -245,6 +255,7 @@ static Outcome end_of_statement(asm_context& ctx, statement& st) {
     if (st.arg_token.kind == TK_BACKSLASH) {
         scan_token(ctx, st.stmt_token);
         scan_token(ctx, st.arg_token);
+        st.continued = true;
         return dispatch(ctx, st);
     }
     asm_report_error(ctx, ctx.warning_count, ctx.pass, ST_GARBAGE);
@@ -301,6 +312,30 @@ static void start_pass(asm_context& ctx, int pass) {
     ctx.line_number = 0;
     ctx.call_line.pending = false;
     ctx.include_stack[0].rest.pending = false;
+    ctx.conditionals.clear();
+    ctx.skipped_nesting = 0;
+    ctx.pass1_decisions_taken = 0;
+    ctx.expansion_count = 0;
+    ctx.conditional_expansion = false;
+}
+
+// The run's defines, each as if ".equ NAME = EXPR" stood before the first line.
+static void enter_defines(asm_context& ctx, statement& st) {
+    for (const auto& [name, expression] : ctx.defines) {
+        // Taken as the reader takes a line: white space as spaces, up to a ';'.
+        const std::string text = name + " = " + expression;
+        size_t n = 0;
+        for (char c : text) {
+            if (c == ';' || c == '\n' || c == '\0' || n + 1 >= LINE_SIZE) break;
+            ctx.line_buffer[n++] = (c == '\t' || c == '\v' || c == '\f' || c == '\r') ? ' ' : c;
+        }
+        ctx.line_buffer[n] = '\0';
+        ctx.scan_pos = 0;
+        st.continued = false;
+        scan_token(ctx, st.arg_token);
+        st.column = ctx.scan_pos;
+        run_directive(ctx, st, DIR_EQU);
+    }
 }
 
 // The current file ends: back to its includer, or false at the end of the main file.
@@ -337,22 +372,37 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
     io_printf(ctx, CH_CONSOLE, "Assembling '%s'\n", main_file);
     ctx.pass1_error_count = 0;
 
+    ctx.pass1_decisions.clear();
+    ctx.pass1_defs.clear();
+    ctx.conditional_macros.clear();
+    ctx.expansion_labels.clear();
+
     statement st;
     for (int pass = 1; pass <= 2; ++pass) {
         start_pass(ctx, pass);
+        enter_defines(ctx, st);
         for (;;) {
-            // Most lines of a file need nothing of pass 1 but a label or a size: those
-            // are taken where they lie in the source, once nothing of a line waits.
-            if (pass == 1 && !ctx.in_macro && !ctx.include_stack[ctx.include_depth].rest.pending &&
-                size_plain_line(ctx, st))
-                continue;
-            int status = asm_read_statement(ctx, st, ctx.counter(), pass);
+            int status;
+            if (cond_skipping(ctx)) {
+                bool steer = false;
+                status = cond_skip_line(ctx, st, steer);
+                if (status == ST_OK && !steer) continue;
+            } else {
+                // Most lines of a file need nothing of pass 1 but a label or a size: those
+                // are taken where they lie in the source, once nothing of a line waits.
+                if (pass == 1 && !ctx.in_macro && !ctx.include_stack[ctx.include_depth].rest.pending &&
+                    size_plain_line(ctx, st))
+                    continue;
+                status = asm_read_statement(ctx, st, ctx.counter(), pass);
+            }
             if (status == ST_EOF) {
                 // The body file never ends inside an expansion; if it does, the expansion ends.
                 if (ctx.in_macro && ctx.io_channel[CH_SOURCE] == ctx.io_channel[CH_MACROS]) {
                     macro_end_expansion(ctx);
                     continue;
                 }
+                // A group does not span files.
+                cond_close(ctx, true);
                 if (end_of_file(ctx)) continue;
                 break;
             }
@@ -369,6 +419,8 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
             if (o.flow == Flow::EndFile) {
                 ctx.call_line.pending = false;
                 if (ctx.in_macro) macro_end_expansion(ctx);
+                // .exit leaves the rest of the file unread, its open groups with it.
+                cond_close(ctx, false);
                 if (!end_of_file(ctx)) break;
             }
         }

@@ -105,12 +105,13 @@ int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pas
         if (n >= LINE_SIZE - 1) {
             if (ctx.listing_line[LINE_SIZE - 2] != '\n') io_skip_line(ctx, CH_SOURCE);
             ctx.listing_line[LINE_SIZE - 2] = '\n';
-            if (pass == 2) warn_truncated(ctx, line_counter);
+            // A line of a false branch is not reported.
+            if (pass == 2 && !ctx.skipping) warn_truncated(ctx, line_counter);
         }
         if (expanding) {
             int status = substitute_arguments(ctx);
             if (status == ST_MACRO_PARAM) return status;
-            if (status == 55 && pass == 2) warn_truncated(ctx, line_counter);
+            if (status == 55 && pass == 2 && !ctx.skipping) warn_truncated(ctx, line_counter);
         }
         // The significant part: up to the line end or a ';', white space as spaces,
         // without the trailing blanks.

@@ -85,6 +85,7 @@ bool io_open_files(asm_context& ctx, const run_request& r) {
     ctx.output_format = r.output_format;
     ctx.diagnostics = r.diagnostics;
     ctx.include_dirs = r.include_dirs;
+    ctx.defines = r.defines;
     io_begin_run(ctx, r.input, r.listing, r.program, r.object, r.eeprom);
     return true;
 }

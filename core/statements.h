@@ -17,6 +17,7 @@ struct statement {
     bool label_defined = false;
     symbol* label = nullptr;
     int column = 0;  // of the line, behind arg_token when the statement was dispatched
+    bool continued = false;  // it follows a backslash on its line
 };
 
 // What the statement loop does after a statement.
@@ -63,6 +64,10 @@ Outcome macro_define(asm_context& ctx, statement& st);
 int macro_begin_call(asm_context& ctx, symbol& macro, statement& st);
 // Ends the expansion under way: input, listing switch and state back as before the call.
 void macro_end_expansion(asm_context& ctx);
+// Starts the expansion of a call: arguments, input from the body, the expansion's state.
+Outcome macro_expand(asm_context& ctx, symbol& macro, statement& st);
+// In pass 1, notes the offset of a label of the expansion under way for pass 2.
+void macro_local_label(asm_context& ctx, const char* name);
 
 // Lists the current line behind `indent` spaces when the listing is on and we are in pass 2.
 void list_source_line(asm_context& ctx, int indent);

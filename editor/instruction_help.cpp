@@ -105,6 +105,15 @@ constexpr named_line kDirectiveHelp[] = {
     {".endm", ".endm: ends a macro"},
     {".listmac", ".listmac: expansions of macros are listed"},
     {".equ", ".equ name = expression: a constant, set once"},
+    {".if", ".if expression: the lines up to .elif, .else or .endif, when it is not 0"},
+    {".ifdef", ".ifdef name: the lines up to .elif, .else or .endif, when name is defined above"},
+    {".ifndef", ".ifndef name: the lines up to .elif, .else or .endif, when name is not defined above"},
+    {".elif", ".elif expression: the next branch, when no branch before it was taken"},
+    {".else", ".else: the branch taken when no other branch was"},
+    {".endif", ".endif: ends the .if group"},
+    {".error", ".error \"text\": reports the text as an error"},
+    {".warning", ".warning \"text\": reports the text as a warning"},
+    {".message", ".message \"text\": prints the text at its line"},
 };
 static_assert(sizeof kDirectiveHelp / sizeof kDirectiveHelp[0] == DIRECTIVE_COUNT);
 

@@ -108,6 +108,29 @@ const QByteArray kWrap =
     ".org 0xFFF\n"
     "far:    nop\n";
 
+// Conditionals, in a body too, and the source's own messages.
+const QByteArray kConditional =
+    ".macro put\n"
+    "  .if @1 == 0\n"
+    "        clr @0\n"
+    "  .else\n"
+    "        ldi @0, @1\n"
+    "  .endif\n"
+    ".endm\n"
+    ".ifndef BOARD\n"
+    ".equ BOARD = 2\n"
+    ".endif\n"
+    ".if BOARD == 1\n"
+    "        put r16, 0\n"
+    ".elif BOARD == 2\n"
+    ".message \"board 2\"\n"
+    "        put r16, 0\n"
+    "        put r17, 5\n"
+    ".else\n"
+    ".error \"no board\"\n"
+    ".endif\n"
+    ".warning \"done\"\n";
+
 }  // namespace
 
 class AssembleTest : public QObject {
@@ -170,7 +193,7 @@ private slots:
         const struct {
             const char* name;
             QByteArray text;
-        } sources[] = {{"echo", read_file(TEVASM_SOURCE_DIR "/examples/echo.asm")}, {"wrap", kWrap}};
+        } sources[] = {{"echo", read_file(TEVASM_SOURCE_DIR "/examples/echo.asm")}, {"wrap", kWrap}, {"conditional", kConditional}};
         const struct {
             const char *setting, *option;
         } formats[] = {{"Generic", "-g"}, {"Motorola-S", "-m"}, {"Intel-HEX", "-i"}};

@@ -10,22 +10,22 @@ class InstructionTable : public CoreTest<> {};
 
 TEST_F(InstructionTable, EntersMnemonicsPcRegistersAndDirectives) {
     ASSERT_EQ(instr_table_init(ctx), ST_OK);
-    EXPECT_EQ(ctx.symbols.size(), 113u + 1 + 35 + 19);
+    EXPECT_EQ(ctx.symbols.size(), 113u + 1 + 35 + 28);
 }
 
 TEST_F(InstructionTable, HoldsAllBuiltInNamesAfterTheFunctions) {
     ASSERT_EQ(expr_init_functions(ctx), ST_OK);
     EXPECT_EQ(ctx.symbols.size(), 11u);
     ASSERT_EQ(instr_table_init(ctx), ST_OK);
-    EXPECT_EQ(ctx.symbols.size(), 179u);
+    EXPECT_EQ(ctx.symbols.size(), 188u);
 }
 
 TEST_F(InstructionTable, SecondInitialisationFailsAtTheFirstName) {
     init_tables();
     EXPECT_EQ(instr_table_init(ctx), ST_DUPLICATE);
-    EXPECT_EQ(ctx.symbols.size(), 179u);
+    EXPECT_EQ(ctx.symbols.size(), 188u);
     EXPECT_EQ(expr_init_functions(ctx), ST_DUPLICATE);
-    EXPECT_EQ(ctx.symbols.size(), 179u);
+    EXPECT_EQ(ctx.symbols.size(), 188u);
 }
 
 struct EntryRow {

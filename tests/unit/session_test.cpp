@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "context.h"
 #include "session.h"
@@ -16,8 +18,10 @@ struct Outputs {
     std::string console, messages, image, listing;
 };
 
+using Defines = std::vector<std::pair<std::string, std::string>>;
+
 // Assembles p.asm of fs into p.lst, p.hex, p.obj and p.eep, the console and messages in memory.
-Outputs assemble_p(tev::asm_context& ctx, tev::MemoryFileSystem& fs) {
+Outputs assemble_p(tev::asm_context& ctx, tev::MemoryFileSystem& fs, const Defines& defines = {}) {
     auto console = std::make_shared<std::string>(), messages = std::make_shared<std::string>();
     tev::MemoryStream out(console), err(messages);
     tev::run_request r;
@@ -26,6 +30,7 @@ Outputs assemble_p(tev::asm_context& ctx, tev::MemoryFileSystem& fs) {
     r.program = "p.hex";
     r.object = "p.obj";
     r.eeprom = "p.eep";
+    r.defines = defines;
     Outputs o;
     o.status = tev::assemble(ctx, fs, out, err, r);
     o.console = *console;
@@ -35,12 +40,12 @@ Outputs assemble_p(tev::asm_context& ctx, tev::MemoryFileSystem& fs) {
     return o;
 }
 
-Outputs run(tev::asm_context& ctx, const std::string& source, size_t symbol_limit = 0) {
+Outputs run(tev::asm_context& ctx, const std::string& source, size_t symbol_limit = 0, const Defines& defines = {}) {
     tev::MemoryFileSystem fs;
     fs.put("p.asm", source);
     ctx.listing_time = 0;
     ctx.symbols.limit = symbol_limit;
-    return assemble_p(ctx, fs);
+    return assemble_p(ctx, fs, defines);
 }
 
 TEST(RepeatedRuns, SecondRunStartsFromNothing) {
@@ -65,12 +70,48 @@ TEST(RepeatedRuns, SecondRunStartsFromNothing) {
 }
 
 TEST(RepeatedRuns, MacroWithoutRoomEndsTheRun) {
-    // 179 built-in names fill the table to its limit: the macro cannot be entered.
-    Outputs o = run(*std::make_unique<tev::asm_context>(), ".macro m\nnop\n.endm\nm\n", 179);
+    // 188 built-in names fill the table to its limit: the macro cannot be entered.
+    Outputs o = run(*std::make_unique<tev::asm_context>(), ".macro m\nnop\n.endm\nm\n", 188);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.messages, "p.asm(1) : error : Duplicate macro name \n");
     EXPECT_NE(o.console.find("\nAssembly complete with 1 error\n\n"), std::string::npos) << o.console;
 }
+
+struct DefineRow {
+    const char* name;
+    Defines defines;
+    const char* source;
+    const char* listed;  // a line the listing must hold
+    std::string messages;
+};
+
+class RunDefines : public ::testing::TestWithParam<DefineRow> {};
+
+// A define is an .equ before the first line: conditions and operands see it, and the
+// source's own .equ of the name is the usual duplicate.
+TEST_P(RunDefines, StandBeforeTheFirstLine) {
+    const DefineRow& row = GetParam();
+    Outputs o = run(*std::make_unique<tev::asm_context>(), row.source, 0, row.defines);
+    EXPECT_EQ(o.messages, row.messages);
+    EXPECT_NE(o.listing.find(row.listed), std::string::npos) << o.listing;
+    EXPECT_EQ(o.status, row.messages.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Defines, RunDefines,
+    ::testing::Values(
+        DefineRow{"in_a_condition", {{"BOARD", "2"}}, ".if BOARD == 2\nldi r16, BOARD\n.endif\n", "000000 e002", ""},
+        DefineRow{"overrides_a_default", {{"FAST", "1"}}, ".ifndef FAST\n.equ FAST = 0\n.endif\nldi r16, FAST\n",
+                  "000000 e001", ""},
+        DefineRow{"default_without_one", {}, ".ifndef FAST\n.equ FAST = 0\n.endif\nldi r16, FAST\n", "000000 e000", ""},
+        DefineRow{"uses_an_earlier_one", {{"A", "2"}, {"B", "A * 3 ; as on a line, a comment"}}, "ldi r16, B\n",
+                  "000000 e006", ""},
+        DefineRow{"duplicate_of_the_source", {{"BOARD", "2"}}, ".equ BOARD = 3\nldi r16, BOARD\n",
+                  "error : Symbol is already defined by the .EQU directive",
+                  "error : Symbol is already defined by the .EQU directive\n"},
+        DefineRow{"bad_expression", {{"X", "1 +"}}, "nop\n", "error : Operand expected",
+                  "error : Operand expected\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
