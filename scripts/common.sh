@@ -13,6 +13,9 @@ PACKAGES+=(emacs-nox)
 PACKAGES+=(python3)
 # The windowed program: Qt 6 Widgets and print support; its print tests read PDFs with poppler.
 PACKAGES+=(qt6-base-dev poppler-utils)
+# The language server reads and writes its messages with nlohmann's JSON; its end-to-end
+# test drives it from a headless Neovim.
+PACKAGES+=(nlohmann-json3-dev neovim)
 # X11 for the lock-key indicators, a font for the offscreen tests.
 PACKAGES+=(libx11-dev fonts-dejavu-core)
 # The fuzz target needs clang with its fuzzer and sanitizer runtimes.
