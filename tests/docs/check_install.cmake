@@ -6,7 +6,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${err}")
 endif()
-foreach(file bin/tevasm share/man/man1/tevasm.1 share/doc/tevasm/manual.md)
+foreach(file bin/tevasm share/man/man1/tevasm.1 share/doc/tevasm/manual.md bin/tevasm-lsp share/man/man1/tevasm-lsp.1)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
