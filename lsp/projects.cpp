@@ -1,7 +1,18 @@
 // Projects: main sources, the files they read, their analyses.
 #include "projects.h"
 
+#include <algorithm>
+
 namespace tev::lsp {
+
+namespace {
+
+bool inside(const std::string& path, const std::string& root) {
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+           (root.back() == '/' || path[root.size()] == '/');
+}
+
+}  // namespace
 
 bool read_source(FileSystem& disk, const DocumentStore& documents, const std::string& path, std::string& text) {
     if (const Document* document = documents.find_path(path)) {
@@ -17,15 +28,162 @@ bool read_source(FileSystem& disk, const DocumentStore& documents, const std::st
     return true;
 }
 
-std::vector<const char*> semantic_token_types() { return {}; }
-
-Projects::Projects(FileSystem& disk, const DocumentStore& documents) : disk_(disk), documents_(documents) {}
+Projects::Projects(const DocumentStore& documents) : documents_(documents) {}
 Projects::~Projects() = default;
-void Projects::set_workspaces(std::vector<WorkspaceConfig>, std::vector<std::string>) {}
-void Projects::opened(const std::string&) {}
-void Projects::changed(const std::string&) {}
-void Projects::closed(const std::string&) {}
-bool Projects::dirty() const { return false; }
-bool Projects::analyse(const std::function<bool()>&) { return true; }
+
+const WorkspaceConfig* Projects::config_of(const std::string& path) const {
+    const WorkspaceConfig* best = nullptr;
+    for (const WorkspaceConfig& config : configs_)
+        if (inside(path, config.root) && (!best || config.root.size() > best->root.size())) best = &config;
+    return best;
+}
+
+ProjectSpec Projects::own_spec(const std::string& path) const {
+    ProjectSpec spec;
+    spec.main = path;
+    // Inside a workspace with a file, its include directories and defines hold too; else
+    // the source is assembled in its own directory, as tevasm is run beside it.
+    if (const WorkspaceConfig* config = config_of(path)) {
+        spec.directory = config->root;
+        spec.include_dirs = config->include_dirs;
+        spec.defines = config->defines;
+    } else {
+        spec.directory = path_directory(path);
+    }
+    return spec;
+}
+
+void Projects::set_workspaces(std::vector<WorkspaceConfig> configs, std::vector<std::string> roots) {
+    configs_ = std::move(configs);
+    roots_ = std::move(roots);
+    std::erase_if(projects_, [](const auto& p) { return p->configured; });
+    for (auto& project : projects_) {
+        project->spec = own_spec(project->spec.main);
+        project->dirty = true;
+    }
+    for (const WorkspaceConfig& config : configs_)
+        for (const MainSource& main : config.mains) {
+            auto project = std::make_unique<Project>();
+            project->configured = true;
+            project->spec.main = main.path;
+            project->spec.directory = config.root;
+            project->spec.defines = main.defines;
+            project->spec.include_dirs = config.include_dirs;
+            project->files.insert(main.path);
+            projects_.push_back(std::move(project));
+        }
+}
+
+void Projects::opened(const std::string& path) { changed(path); }
+
+void Projects::changed(const std::string& path) {
+    if (path.empty()) return;
+    bool read = false;
+    for (auto& project : projects_)
+        if (project->files.count(path)) {
+            project->dirty = true;
+            read = true;
+        }
+    // Read by no project yet: settle() gives it one of its own, unless a named main
+    // source that has yet to run may read it.
+    if (!read) settle();
+}
+
+void Projects::closed(const std::string& path) {
+    for (auto& project : projects_)
+        if (project->files.count(path)) project->dirty = true;
+    settle();
+}
+
+bool Projects::dirty() const {
+    return std::any_of(projects_.begin(), projects_.end(), [](const auto& p) { return p->dirty; });
+}
+
+void Projects::run(Project& project) {
+    editor::project_input input;
+    input.main_source = project.spec.main;
+    input.working_directory = project.spec.directory;
+    input.defines = project.spec.defines;
+    input.include_dirs = project.spec.include_dirs;
+    for (const auto& [uri, document] : documents_.all())
+        if (!document.path.empty()) input.buffers[document.path] = document.text;
+    project.analysis = editor::analyze(input);
+    project.files.clear();
+    for (const auto& [file, text] : project.analysis->texts) project.files.insert(file);
+    project.files.insert(project.spec.main);
+    project.dirty = false;
+}
+
+bool Projects::analyse(const std::function<bool()>& input_waiting) {
+    for (size_t i = 0; i < projects_.size(); ++i) {
+        if (!projects_[i]->dirty) continue;
+        run(*projects_[i]);
+        settle();
+        if (input_waiting()) return !dirty();
+    }
+    return true;
+}
+
+Project* Projects::fresh(const std::string& path) {
+    if (path.empty()) return nullptr;
+    // A main source's own project first, then any project that reads the file.
+    Project* found = nullptr;
+    for (auto& project : projects_)
+        if (project->spec.main == path) {
+            found = project.get();
+            break;
+        }
+    if (!found)
+        for (auto& project : projects_)
+            if (project->files.count(path)) {
+                found = project.get();
+                break;
+            }
+    if (!found) return nullptr;
+    if (found->dirty || !found->analysis) {
+        run(*found);
+        settle();
+    }
+    // settle() may have dropped it in favour of a project that reads it.
+    for (auto& project : projects_)
+        if (project.get() == found) return found;
+    return fresh(path);
+}
+
+void Projects::settle() {
+    const bool any_open = !documents_.all().empty();
+    auto is_open = [&](const std::string& file) { return documents_.find_path(file) != nullptr; };
+    auto read_by_other = [&](const Project& p) {
+        for (const auto& other : projects_)
+            if (other.get() != &p && other->analysis && other->files.count(p.spec.main) &&
+                !p.files.count(other->spec.main))
+                return true;
+        return false;
+    };
+    std::erase_if(projects_, [&](const std::unique_ptr<Project>& p) {
+        if (p->configured) return false;
+        if (std::none_of(p->files.begin(), p->files.end(), is_open)) return true;
+        return read_by_other(*p);
+    });
+    // Nothing open: the named main sources keep no analysis either.
+    for (auto& project : projects_)
+        if (project->configured && !any_open) {
+            project->analysis.reset();
+            project->dirty = false;
+        } else if (project->configured && any_open && !project->analysis) {
+            project->dirty = true;
+        }
+    for (const auto& [uri, document] : documents_.all()) {
+        if (document.path.empty()) continue;
+        const bool read = std::any_of(projects_.begin(), projects_.end(), [&](const auto& p) {
+            return p->files.count(document.path) || (p->configured && p->dirty);
+        });
+        if (read) continue;
+        auto project = std::make_unique<Project>();
+        project->spec = own_spec(document.path);
+        project->files.insert(document.path);
+        projects_.push_back(std::move(project));
+    }
+}
 
 }  // namespace tev::lsp

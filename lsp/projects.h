@@ -8,25 +8,41 @@
 #include <string>
 #include <vector>
 
+#include "analysis.h"
 #include "documents.h"
 #include "streams.h"
 #include "workspace.h"
 
 namespace tev::lsp {
 
-class Analysis;
+using Analysis = editor::analysis;
+
+// What a run of a project is: its main source, the directory it sees as the current
+// one, its defines and include directories.
+struct ProjectSpec {
+    std::string main;
+    std::string directory;
+    std::vector<Define> defines;
+    std::vector<std::string> include_dirs;
+};
 
 // The text of a source: the open document's when there is one, else the file's.
 bool read_source(FileSystem& disk, const DocumentStore& documents, const std::string& path, std::string& text);
 
-// The names of the semantic token types, in the legend's order.
-std::vector<const char*> semantic_token_types();
+struct Project {
+    ProjectSpec spec;
+    bool configured = false;  // named by a workspace file, not by an open document
+    bool dirty = true;        // something it reads has changed since its last run
+    std::unique_ptr<Analysis> analysis;
+    std::set<std::string> files;  // what its last run read, the main source included
+};
 
 class Projects {
 public:
-    Projects(FileSystem& disk, const DocumentStore& documents);
+    explicit Projects(const DocumentStore& documents);
     ~Projects();
 
+    // The workspace files of the roots (one config per root that has one).
     void set_workspaces(std::vector<WorkspaceConfig> configs, std::vector<std::string> roots);
     void opened(const std::string& path);
     void changed(const std::string& path);
@@ -36,10 +52,23 @@ public:
     // Assembles every project that needs it; false when input came in between two runs
     // (the rest wait for the next call).
     bool analyse(const std::function<bool()>& input_waiting);
+    // The project that reads `path`, assembled first when it is out of date; null when
+    // no project reads it.
+    Project* fresh(const std::string& path);
+    const std::vector<std::unique_ptr<Project>>& all() const { return projects_; }
 
 private:
-    FileSystem& disk_;
+    void run(Project& project);
+    // An open document no project reads gets one of its own; a project of its own whose
+    // main source another project reads, and one none of whose files is open, goes.
+    void settle();
+    ProjectSpec own_spec(const std::string& path) const;
+    const WorkspaceConfig* config_of(const std::string& path) const;
+
     const DocumentStore& documents_;
+    std::vector<WorkspaceConfig> configs_;
+    std::vector<std::string> roots_;
+    std::vector<std::unique_ptr<Project>> projects_;
 };
 
 }  // namespace tev::lsp

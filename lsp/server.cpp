@@ -5,37 +5,12 @@
 #include <utility>
 
 #include "context.h"
+#include "params.h"
 #include "session.h"
 
 namespace tev::lsp {
 
 namespace {
-
-struct RpcError {
-    int code;
-    std::string text;
-};
-
-[[noreturn]] void bad_params(const std::string& text) { throw RpcError{INVALID_PARAMS, text}; }
-
-const json& member(const json& object, const char* key) {
-    if (!object.is_object() || !object.contains(key)) bad_params(std::string("missing \"") + key + "\"");
-    return object.at(key);
-}
-
-std::string string_member(const json& object, const char* key) {
-    const json& value = member(object, key);
-    if (!value.is_string()) bad_params(std::string("\"") + key + "\" is not a string");
-    return value.get<std::string>();
-}
-
-long long integer_member(const json& object, const char* key) {
-    const json& value = member(object, key);
-    if (!value.is_number_integer()) bad_params(std::string("\"") + key + "\" is not an integer");
-    return value.get<long long>();
-}
-
-std::string document_uri(const json& params) { return string_member(member(params, "textDocument"), "uri"); }
 
 // Nesting deeper than any message of the protocol needs is refused before parsing.
 bool nesting_within(const std::string& body, int limit) {
@@ -103,7 +78,7 @@ const Server::Method* Server::find_method(const std::string& name) {
 }
 
 Server::Server(FileSystem& disk, Sender send) : disk_(disk), send_(std::move(send)) {
-    projects_ = std::make_unique<Projects>(disk_, documents_);
+    projects_ = std::make_unique<Projects>(documents_);
 }
 
 Server::~Server() = default;
@@ -144,8 +119,9 @@ void Server::dispatch(const json& message, Clock::time_point now) {
         } catch (const std::exception& e) {
             log(name + ": " + e.what());
         }
-        // Every change starts the quiet time again: typing never waits for a run.
-        if (method->schedules && projects_->dirty()) due_ = now + DEBOUNCE;
+        // Every change starts the quiet time again: typing never waits for a run. A close
+        // may leave nothing to assemble but diagnostics to clear.
+        if (method->schedules) due_ = now + DEBOUNCE;
         return;
     }
 
@@ -247,6 +223,8 @@ void Server::did_open(const json& params) {
     const json& item = member(params, "textDocument");
     const Document& document =
         documents_.open(string_member(item, "uri"), integer_member(item, "version"), string_member(item, "text"));
+    // The client may have dropped what it was sent while the document was closed.
+    if (published_.count(document.uri)) published_[document.uri] = "resend";
     projects_->opened(document.path);
 }
 
@@ -319,22 +297,5 @@ void Server::idle(Clock::time_point now, const std::function<bool()>& input_wait
     }
     publish_all();
 }
-
-}  // namespace tev::lsp
-
-namespace tev::lsp {
-
-json Server::definition(const json&) { return nullptr; }
-json Server::references(const json&) { return json::array(); }
-json Server::hover(const json&) { return nullptr; }
-json Server::completion(const json&) { return json::array(); }
-json Server::document_symbol(const json&) { return json::array(); }
-json Server::workspace_symbol(const json&) { return json::array(); }
-json Server::inlay_hint(const json&) { return json::array(); }
-json Server::semantic_tokens(const json&) { return {{"data", json::array()}}; }
-json Server::prepare_rename(const json&) { return nullptr; }
-json Server::rename(const json&) { return nullptr; }
-void Server::changed(const std::string&, Clock::time_point) {}
-void Server::publish_all() {}
 
 }  // namespace tev::lsp

@@ -12,27 +12,16 @@
 #include <string>
 
 #include "documents.h"
+#include "params.h"
 #include "positions.h"
 #include "projects.h"
+#include "semantic_tokens.h"
 #include "streams.h"
 
 namespace tev::lsp {
 
-using json = nlohmann::json;
-
 // "tevasm-lsp version 1.30 (<build date and time>)" and a newline.
 std::string version_line();
-
-// JSON-RPC and protocol error codes.
-enum ErrorCode : int {
-    PARSE_ERROR = -32700,
-    INVALID_REQUEST = -32600,
-    METHOD_NOT_FOUND = -32601,
-    INVALID_PARAMS = -32602,
-    INTERNAL_ERROR = -32603,
-    SERVER_NOT_INITIALIZED = -32002,
-    REQUEST_FAILED = -32803,
-};
 
 class Server {
 public:
@@ -97,10 +86,23 @@ private:
     json prepare_rename(const json& params);
     json rename(const json& params);
 
-    // Something the projects read has changed: assemble once the client is quiet.
-    void changed(const std::string& path, Clock::time_point now);
-    // Brings the project of `path` up to date now (a request needs its answers).
-    // (analysis access comes with the editor library)
+    // The place a request names: its project (assembled first when out of date), file,
+    // and the position in the assembler's terms. Empty when no project reads the file or
+    // the position is past its text.
+    struct Place {
+        Project* project = nullptr;
+        std::string path;
+        int32_t line = 0;     // from 1
+        uint32_t column = 0;  // byte offset
+        std::string line_text;
+    };
+    std::optional<Place> place_of(const json& params);
+    // The text of a line of a file as the client sees it: the open document's, else the
+    // text the run read.
+    std::string_view line_of(const Analysis& analysis, const std::string& file, int32_t line) const;
+    json range_of(const Analysis& analysis, const std::string& file, const editor::text_range& range) const;
+    json location_of(const Analysis& analysis, const editor::location& where) const;
+    // Publishes the diagnostics of every project that is up to date, clearing those fixed.
     void publish_all();
     void load_workspace_files();
 
@@ -113,8 +115,9 @@ private:
     std::unique_ptr<Projects> projects_;
     std::vector<std::string> roots_;
     std::optional<Clock::time_point> due_;
-    // URIs that have diagnostics on the client now, so that fixed ones are cleared.
-    std::set<std::string> published_;
+    // What the client was last sent for each URI, so that only changes go out and fixed
+    // files are cleared.
+    std::map<std::string, json> published_;
 };
 
 }  // namespace tev::lsp

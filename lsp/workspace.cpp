@@ -87,6 +87,7 @@ WorkspaceConfig parse_workspace(const std::string& root, const std::string& text
         }
     }
     // The workspace's defines hold wherever they stand in the file; a main's own come after them.
+    config.defines = shared;
     for (size_t i = 0; i < config.mains.size(); ++i) {
         config.mains[i].defines = shared;
         config.mains[i].defines.insert(config.mains[i].defines.end(), own[i].begin(), own[i].end());

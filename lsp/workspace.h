@@ -18,6 +18,7 @@ struct MainSource {
 struct WorkspaceConfig {
     std::string root;  // the directory the runs see as their current one
     std::vector<MainSource> mains;
+    std::vector<Define> defines;  // the workspace's own, for every main source
     std::vector<std::string> include_dirs;  // absolute, in the order given
     std::vector<std::string> problems;  // "<line>: <what>" for lines that were not understood
 };

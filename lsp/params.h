@@ -1,0 +1,49 @@
+// Reading the parameters of a message: a missing or mistyped member is an error answer.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace tev::lsp {
+
+using json = nlohmann::json;
+
+// JSON-RPC and protocol error codes.
+enum ErrorCode : int {
+    PARSE_ERROR = -32700,
+    INVALID_REQUEST = -32600,
+    METHOD_NOT_FOUND = -32601,
+    INVALID_PARAMS = -32602,
+    INTERNAL_ERROR = -32603,
+    SERVER_NOT_INITIALIZED = -32002,
+    REQUEST_FAILED = -32803,
+};
+
+// Thrown by a handler; the dispatcher answers the request with it.
+struct RpcError {
+    int code;
+    std::string text;
+};
+
+[[noreturn]] inline void bad_params(const std::string& text) { throw RpcError{INVALID_PARAMS, text}; }
+
+inline const json& member(const json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key)) bad_params(std::string("missing \"") + key + "\"");
+    return object.at(key);
+}
+
+inline std::string string_member(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (!value.is_string()) bad_params(std::string("\"") + key + "\" is not a string");
+    return value.get<std::string>();
+}
+
+inline long long integer_member(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (!value.is_number_integer()) bad_params(std::string("\"") + key + "\" is not an integer");
+    return value.get<long long>();
+}
+
+inline std::string document_uri(const json& params) { return string_member(member(params, "textDocument"), "uri"); }
+
+}  // namespace tev::lsp
