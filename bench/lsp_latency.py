@@ -97,7 +97,8 @@ def main(argv):
         for n in names[:2]:
             server.notify("textDocument/didOpen", {"textDocument": {
                 "uri": uris[n], "languageId": "tevasm", "version": version, "text": texts[n]}})
-        server.wait(diagnostics_for(uris[names[0]]))
+        # A clean project publishes nothing: a request waits for its run instead.
+        server.request("textDocument/documentSymbol", {"textDocument": {"uri": uris[names[1]]}})
 
     open_documents(1)
     include = uris[names[1]]

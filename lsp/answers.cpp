@@ -43,6 +43,30 @@ int lsp_kind(const Row (&rows)[N], Kind kind) {
 
 json position(long long line, long long character) { return {{"line", line}, {"character", character}}; }
 
+// The listing's head of a line: its address and words. A data line the listing continues
+// below itself, a word per line, shows them all behind its address, up to a limit.
+constexpr size_t HINT_VALUES = 16;
+
+std::string hint_text(const std::vector<editor::listed_entry>& entries) {
+    std::string text;
+    size_t values = 0;
+    for (const editor::listed_entry& entry : entries) {
+        if (entry.in_macro) continue;  // the expansion's lines are the macro's, not this line's
+        const std::string listed = editor::listed_text(entry);
+        if (text.empty()) {
+            text = listed;
+            values = entry.values.size();
+            continue;
+        }
+        const size_t words = listed.find(' ');
+        if (words == std::string::npos) continue;
+        if (values + entry.values.size() > HINT_VALUES) return text + " \u2026";
+        text += listed.substr(words);
+        values += entry.values.size();
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<Server::Place> Server::place_of(const json& params) {
@@ -188,12 +212,7 @@ json Server::inlay_hint(const json& params) {
     if (lines == a.listing.end()) return hints;
     for (auto it = lines->second.lower_bound(static_cast<int32_t>(std::clamp(first + 1, 0LL, (long long)INT32_MAX)));
          it != lines->second.end() && it->first <= last + 1; ++it) {
-        std::string label;
-        for (const editor::listed_entry& entry : it->second) {
-            if (entry.in_macro) continue;
-            if (!label.empty()) label += "  ";
-            label += editor::listed_text(entry);
-        }
+        const std::string label = hint_text(it->second);
         if (label.empty()) continue;
         const std::string_view text = line_of(a, path, it->first);
         hints.push_back({{"position", position(it->first - 1, column_of_byte(text, text.size(), encoding_))},

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <ranges>
 #include <string>
+#include <string_view>
 
 namespace tev::lsp {
 
@@ -42,6 +44,18 @@ inline long long integer_member(const json& object, const char* key) {
     const json& value = member(object, key);
     if (!value.is_number_integer()) bad_params(std::string("\"") + key + "\" is not an integer");
     return value.get<long long>();
+}
+
+// The member at a JSON pointer, or null when any step of it is missing or no object:
+// optional capabilities are read without an error for an odd shape.
+inline const json* find_path(const json& root, const char* pointer) {
+    const json* at = &root;
+    for (const auto& key : std::string_view(pointer).substr(1) | std::views::split('/')) {
+        const std::string name(key.begin(), key.end());
+        if (!at->is_object() || !at->contains(name)) return nullptr;
+        at = &(*at)[name];
+    }
+    return at;
 }
 
 inline std::string document_uri(const json& params) { return string_member(member(params, "textDocument"), "uri"); }

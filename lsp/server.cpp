@@ -163,11 +163,7 @@ json Server::initialize(const json& params) {
     if (state_ != State::waiting) throw RpcError{INVALID_REQUEST, "initialize was already sent"};
     if (!params.is_object()) bad_params("params is not an object");
     // Byte columns when the client can count them: no conversion of every position.
-    const json* encodings = nullptr;
-    if (params.contains("capabilities") && params["capabilities"].is_object() &&
-        params["capabilities"].contains("general") && params["capabilities"]["general"].is_object() &&
-        params["capabilities"]["general"].contains("positionEncodings"))
-        encodings = &params["capabilities"]["general"]["positionEncodings"];
+    const json* encodings = find_path(params, "/capabilities/general/positionEncodings");
     if (encodings && encodings->is_array())
         for (const json& e : *encodings)
             if (e == "utf-8") encoding_ = Encoding::utf8;
@@ -182,6 +178,8 @@ json Server::initialize(const json& params) {
         roots_.push_back(params["rootPath"].get<std::string>());
     }
     std::erase(roots_, std::string());
+    const json* dynamic = find_path(params, "/capabilities/workspace/didChangeWatchedFiles/dynamicRegistration");
+    watch_files_ = dynamic && *dynamic == true;
     load_workspace_files();
     state_ = State::running;
 
@@ -213,7 +211,22 @@ json Server::shutdown(const json&) {
     return nullptr;
 }
 
-void Server::initialized(const json&) {}
+void Server::initialized(const json&) {
+    if (!watch_files_) return;
+    // Files changed behind the editor's back (an include edited elsewhere, the workspace
+    // file) are assembled again.
+    json watchers = json::array();
+    for (const char* glob : {"**/.tevasm", "**/*.asm", "**/*.inc"}) watchers.push_back({{"globPattern", glob}});
+    send_(json{{"jsonrpc", "2.0"},
+               {"id", "watch"},
+               {"method", "client/registerCapability"},
+               {"params",
+                {{"registrations",
+                  {{{"id", "watch"},
+                    {"method", "workspace/didChangeWatchedFiles"},
+                    {"registerOptions", {{"watchers", watchers}}}}}}}}}
+              .dump());
+}
 
 void Server::exit(const json&) { state_ = State::exited; }
 
@@ -226,6 +239,7 @@ void Server::did_open(const json& params) {
     // The client may have dropped what it was sent while the document was closed.
     if (published_.count(document.uri)) published_[document.uri] = "resend";
     projects_->opened(document.path);
+    if (path_file_name(document.path) == WORKSPACE_FILE) load_workspace_files();
 }
 
 void Server::did_change(const json& params) {
@@ -249,7 +263,10 @@ void Server::did_change(const json& params) {
     }
     if (!documents_.change(uri, version.is_number_integer() ? version.get<int64_t>() : 0, edits, encoding_))
         return log("change of a document that is not open: " + uri);
-    projects_->changed(documents_.find(uri)->path);
+    const std::string& path = documents_.find(uri)->path;
+    projects_->changed(path);
+    // The workspace file counts as the editor holds it.
+    if (path_file_name(path) == WORKSPACE_FILE) load_workspace_files();
 }
 
 void Server::did_close(const json& params) {
@@ -259,6 +276,7 @@ void Server::did_close(const json& params) {
     const std::string path = document->path;
     documents_.close(uri);
     projects_->closed(path);
+    if (path_file_name(path) == WORKSPACE_FILE) load_workspace_files();
 }
 
 void Server::did_save(const json& params) {
@@ -266,7 +284,16 @@ void Server::did_save(const json& params) {
     if (document && path_file_name(document->path) == WORKSPACE_FILE) load_workspace_files();
 }
 
-void Server::did_change_watched_files(const json&) { load_workspace_files(); }
+void Server::did_change_watched_files(const json& params) {
+    const json& changes = member(params, "changes");
+    if (!changes.is_array()) bad_params("\"changes\" is not an array");
+    for (const json& change : changes) {
+        const std::string path = uri_to_path(string_member(change, "uri"));
+        if (path_file_name(path) == WORKSPACE_FILE) load_workspace_files();
+        // An open document's text is the editor's, whatever the disk holds.
+        else if (!documents_.find_path(path)) projects_->changed(path);
+    }
+}
 
 void Server::load_workspace_files() {
     std::vector<WorkspaceConfig> configs;

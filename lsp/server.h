@@ -110,6 +110,7 @@ private:
     Sender send_;
     State state_ = State::waiting;
     bool shutdown_ = false;
+    bool watch_files_ = false;  // the client can be asked to report changed files
     Encoding encoding_ = Encoding::utf16;
     DocumentStore documents_;
     std::unique_ptr<Projects> projects_;

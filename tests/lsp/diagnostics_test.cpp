@@ -16,6 +16,7 @@ struct Seen {
     int severity;
     std::string message;
     bool operator==(const Seen&) const = default;
+    friend void PrintTo(const Seen& s, std::ostream* os) { *os << s.line << ":" << s.severity << ":" << s.message; }
 };
 
 std::vector<Seen> seen(const json& diagnostics) {
@@ -115,7 +116,7 @@ TEST_P(Projects, PublishesAtFileAndLine) {
 INSTANTIATE_TEST_SUITE_P(Diagnostics, Projects, ::testing::ValuesIn(PROJECT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-json change(const Workspace& w, const std::string& name, int version, const json& edits) {
+json change(const Workspace& w, const std::string& name, int version, const std::vector<json>& edits) {
     return {{"textDocument", {{"uri", w.uri(name)}, {"version", version}}}, {"contentChanges", edits}};
 }
 
