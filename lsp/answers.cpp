@@ -183,6 +183,7 @@ json Server::workspace_symbol(const json& params) {
     const json& query = member(params, "query");
     if (!query.is_string()) bad_params("\"query\" is not a string");
     json symbols = json::array();
+    projects_->analyse([] { return false; });
     // A file read by two projects lists its symbols once.
     std::set<std::pair<std::string, int32_t>> seen;
     for (const auto& project : projects_->all()) {
