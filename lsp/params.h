@@ -2,7 +2,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -50,8 +49,11 @@ inline long long integer_member(const json& object, const char* key) {
 // optional capabilities are read without an error for an odd shape.
 inline const json* find_path(const json& root, const char* pointer) {
     const json* at = &root;
-    for (const auto& key : std::string_view(pointer).substr(1) | std::views::split('/')) {
-        const std::string name(key.begin(), key.end());
+    std::string_view rest(pointer);
+    while (!rest.empty()) {
+        rest.remove_prefix(1);  // the '/' before each name
+        const std::string name(rest.substr(0, rest.find('/')));
+        rest.remove_prefix(name.size());
         if (!at->is_object() || !at->contains(name)) return nullptr;
         at = &(*at)[name];
     }

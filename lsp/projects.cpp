@@ -144,9 +144,10 @@ Project* Projects::fresh(const std::string& path) {
         run(*found);
         settle();
     }
-    // settle() may have dropped it in favour of a project that reads it.
+    // settle() may have dropped it in favour of a project that reads it, or dropped its
+    // analysis with the last open document.
     for (auto& project : projects_)
-        if (project.get() == found) return found;
+        if (project.get() == found) return found->analysis ? found : nullptr;
     return fresh(path);
 }
 
@@ -173,15 +174,16 @@ void Projects::settle() {
         } else if (project->configured && any_open && !project->analysis) {
             project->dirty = true;
         }
-    for (const auto& [uri, document] : documents_.all()) {
-        if (document.path.empty()) continue;
+    for (const auto& entry : documents_.all()) {
+        const std::string& path = entry.second.path;
+        if (path.empty()) continue;
         const bool read = std::any_of(projects_.begin(), projects_.end(), [&](const auto& p) {
-            return p->files.count(document.path) || (p->configured && p->dirty);
+            return p->files.count(path) || (p->configured && p->dirty);
         });
         if (read) continue;
         auto project = std::make_unique<Project>();
-        project->spec = own_spec(document.path);
-        project->files.insert(document.path);
+        project->spec = own_spec(path);
+        project->files.insert(path);
         projects_.push_back(std::move(project));
     }
 }

@@ -166,3 +166,23 @@ TEST(Diagnostics, OnlyTheLastOfQuickChangesIsPublished) {
 }
 
 }  // namespace
+
+namespace {
+
+// A main source the workspace file names, asked about while no document is open: an
+// empty answer (the project keeps no analysis then), not a crash.
+TEST(Diagnostics, RequestAboutAWorkspaceMainWithNothingOpen) {
+    Workspace workspace;
+    workspace.write(".tevasm", "main = main.asm\n");
+    workspace.write("main.asm", "start:  rjmp  start\n");
+    Client client(workspace.root());
+    start(client, workspace);
+    open(client, workspace, "main.asm", "start:  rjmp  start\n");
+    client.notify("textDocument/didClose", {{"textDocument", {{"uri", workspace.uri("main.asm")}}}});
+    const json answer = client.call(2, "textDocument/hover", at(workspace, "main.asm", 0, 15));
+    EXPECT_TRUE(answer.contains("result")) << answer.dump();
+    EXPECT_TRUE(answer["result"].is_null());
+    EXPECT_EQ(client.call(3, "shutdown")["result"], nullptr);
+}
+
+}  // namespace
