@@ -37,14 +37,14 @@ diagnostic diag_here(asm_context& ctx, severity level, int number) {
 namespace {
 
 // The position and kind as GNU tools write them: "file:line: error: text", where a
-// message that counts as a warning (trailing text) says so; without a position,
-// "file: warning: text" naming the source the run assembles.
+// message that counts as a warning (trailing text) says so and a .message is a note;
+// without a position, "file: warning: text" naming the source the run assembles.
 void gnu_pieces(asm_context& ctx, const diagnostic& d, std::string& position, std::string& body) {
     const bool warning = d.level == severity::warning || d.number == ST_GARBAGE;
     position = d.file.empty() ? ctx.include_stack[0].name : std::string(d.file);
     if (!d.file.empty()) position.append(":").append(std::to_string(d.line));
     position.append(": ");
-    body = warning ? "warning: " : "error: ";
+    body = d.level == severity::note ? "note: " : warning ? "warning: " : "error: ";
     body.append(d.text).append("\n");
 }
 
