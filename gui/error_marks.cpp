@@ -154,7 +154,8 @@ bool mark_margin::event(QEvent* event) {
 }
 
 bool mark_margin::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != editor_.viewport() || event->type() != QEvent::ToolTip) return false;
+    // The type first: while the editor is being destroyed its viewport is not to be asked for.
+    if (event->type() != QEvent::ToolTip || watched != editor_.viewport()) return false;
     // Over the text the messages show wherever the line is marked, not only under the wave.
     const auto* help = static_cast<QHelpEvent*>(event);
     const error_marks* marks = error_marks::find(*editor_.document());

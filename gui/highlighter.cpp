@@ -61,6 +61,12 @@ source_highlighter::source_highlighter(QTextDocument& doc, const QPalette& palet
     });
 }
 
+source_highlighter::~source_highlighter() {
+    // The base class detaches from the document, which reports a change: by then
+    // this object's part is gone, so it must hear nothing more.
+    if (document()) disconnect(document(), nullptr, this, nullptr);
+}
+
 void source_highlighter::set_project(const QString& path) {
     path_ = path;
     in_project_ = true;

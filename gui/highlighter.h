@@ -19,6 +19,7 @@ class source_highlighter : public QSyntaxHighlighter {
 public:
     // Colours chosen for the lightness of palette's base.
     source_highlighter(QTextDocument& doc, const QPalette& palette);
+    ~source_highlighter() override;
 
     // The format a token of cls gets; an empty one leaves the editor's own colours.
     const QTextCharFormat& format_of(tev::editor::token_class cls) const { return formats_[static_cast<size_t>(cls)]; }
