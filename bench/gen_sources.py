@@ -537,7 +537,7 @@ def write_dense_block(w, k):
                    f"t{k}:     .byte {f['x']}, ({const} + {f['n']}) & 0xff, 0x64, 0x3{k % 10}")
             continue
         if i == 66:
-            w.both(f"        .dw   {const} * {f['m']}, t{k}", f"        .long {const} * {f['m']}, t{k}")
+            w.both(f"        .dw   {const} * {f['m']}, t{k} & 0xffff", f"        .long {const} * {f['m']}, t{k}")
             continue
         if i == 52:
             t = k % len(TWO_WORD)
