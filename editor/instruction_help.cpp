@@ -50,7 +50,7 @@ constexpr class_help kClassHelp[] = {
     {OP_STS, "k, Rr", "k: data address 0-65535; Rr: r0-r31"},
     {OP_LPM, "[Rd, Z | Rd, Z+]", "Rd: r0-r31; without operands the byte goes to r0"},
 };
-static_assert(sizeof kClassHelp / sizeof kClassHelp[0] == OP_CLASS_COUNT);
+static_assert(sizeof kClassHelp / sizeof kClassHelp[0] == OP_CLASS_COUNT, "operands and ranges of every class");
 static_assert([] {
     for (int i = 0; i < OP_CLASS_COUNT; ++i)
         if (kClassHelp[i].op_class != i) return false;
@@ -115,7 +115,7 @@ constexpr named_line kDirectiveHelp[] = {
     {".warning", ".warning \"text\": reports the text as a warning"},
     {".message", ".message \"text\": prints the text at its line"},
 };
-static_assert(sizeof kDirectiveHelp / sizeof kDirectiveHelp[0] == DIRECTIVE_COUNT);
+static_assert(sizeof kDirectiveHelp / sizeof kDirectiveHelp[0] == DIRECTIVE_COUNT, "a line for every directive");
 
 constexpr named_line kFunctionHelp[] = {
     {"high", "high(x): bits 8-15 of x"},  {"low", "low(x): bits 0-7 of x"},
@@ -125,7 +125,7 @@ constexpr named_line kFunctionHelp[] = {
     {"exp2", "exp2(x): 2 to the power x"}, {"lwrd", "lwrd(x): bits 0-15 of x"},
     {"hwrd", "hwrd(x): bits 16-31 of x"},
 };
-static_assert(sizeof kFunctionHelp / sizeof kFunctionHelp[0] == FUNCTION_COUNT);
+static_assert(sizeof kFunctionHelp / sizeof kFunctionHelp[0] == FUNCTION_COUNT, "a line for every function");
 
 std::string find_line(const named_line* rows, size_t count, std::string_view name) {
     for (size_t i = 0; i < count; ++i)

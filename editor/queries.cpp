@@ -87,7 +87,9 @@ std::string symbol_text(const analysis& a, const symbol_info& s) {
         break;
     }
     const location& d = s.definition();
-    out += "\nDefined at " + shown_path(a, d.file) + ":" + std::to_string(d.range.line);
+    // A define of the project stands before the main source's first line.
+    if (d.range.line < 1) out += "\nDefined before the first line (a define of the project)";
+    else out += "\nDefined at " + shown_path(a, d.file) + ":" + std::to_string(d.range.line);
     for (size_t i = 1; i < s.sites.size() && s.kind == symbol_kind::set; ++i)
         out += "\nSet again at " + shown_path(a, s.sites[i].where.file) + ":" +
                std::to_string(s.sites[i].where.range.line) + " to " + hex_and_decimal(s.sites[i].value);
@@ -314,8 +316,10 @@ document_symbol outline_of(const analysis& a, const symbol_info& s, size_t index
 
 std::vector<document_symbol> document_symbols(const analysis& a, const std::string& file) {
     std::vector<document_symbol> out;
-    for (size_t i = 0; i < a.symbols.size(); ++i)
-        if (a.symbols[i].definition().file == file) out.push_back(outline_of(a, a.symbols[i], i));
+    for (size_t i = 0; i < a.symbols.size(); ++i) {
+        const location& d = a.symbols[i].definition();
+        if (d.file == file && d.range.line >= 1) out.push_back(outline_of(a, a.symbols[i], i));
+    }
     const int32_t lines = a.line_count(file);
     for (int32_t line = 1; line <= lines; ++line) {
         const std::string_view text = a.line_text(file, line);
