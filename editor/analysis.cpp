@@ -400,9 +400,12 @@ void index_lines(analysis& a) {
 std::unique_ptr<analysis> analyze(const project_input& input) {
     auto a = std::make_unique<analysis>();
     const std::string cwd = current_directory();
-    const std::string main_path = clean_path(input.main_source, cwd);
-    a->working_directory = input.working_directory.empty() ? directory_of(main_path)
-                                                             : clean_path(input.working_directory, cwd);
+    // A main source named from the root is assembled in its own directory, as one runs
+    // tevasm beside it; a relative one where this process runs, as the name says.
+    const bool rooted = !input.main_source.empty() && input.main_source[0] == '/';
+    a->working_directory = !input.working_directory.empty() ? clean_path(input.working_directory, cwd)
+                           : rooted                           ? directory_of(clean_path(input.main_source, cwd))
+                                                              : cwd;
     a->main_file = a->clean_path(input.main_source);
 
     overlay_file_system fs(input, a->working_directory);

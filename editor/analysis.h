@@ -43,7 +43,7 @@ struct project_input {
     std::vector<std::string> include_dirs;
     bool wrap_jumps = false;
     // Where names as written are found, as tevasm run there would find them; empty:
-    // the main source's directory.
+    // the main source's directory when it is named from the root, else the current one.
     std::string working_directory;
 };
 

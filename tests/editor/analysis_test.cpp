@@ -172,6 +172,28 @@ TEST(Analysis, BuffersTakeThePlaceOfFilesAndNothingIsWritten) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Analysis, ARelativeMainSourceIsFoundWhereTheProcessRuns) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("editor-relative-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "src");
+    std::ofstream(dir / "src" / "main.asm") << ".include \"defs.inc\"\n";
+    std::ofstream(dir / "src" / "defs.inc") << "rjmp away\n";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    project_input in;
+    in.main_source = "src/main.asm";
+    const auto a = analyze(in);
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(dir);
+    // As tevasm run in the directory finds it: beside its includer.
+    ASSERT_EQ(a->includes.size(), 1u);
+    EXPECT_EQ(a->includes[0].resolved, (dir / "src" / "defs.inc").string());
+    ASSERT_EQ(a->diagnostics.size(), 1u);
+    EXPECT_EQ(a->diagnostics[0].printed_line, "defs.inc(1) : error : Undefined variable referenced");
+    EXPECT_EQ(a->diagnostics[0].file, (dir / "src" / "defs.inc").string());
+    EXPECT_EQ(a->main_file, (dir / "src" / "main.asm").string());
+}
+
 TEST(Analysis, AMissingIncludeIsAnIncludeWithoutItsFile) {
     const auto a = analyze(in_memory({{"main.asm", "nop\n.include \"gone.inc\"\n"}}));
     ASSERT_EQ(a->includes.size(), 1u);
