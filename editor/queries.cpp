@@ -214,7 +214,14 @@ std::string hover_at(const analysis& a, const std::string& file, int32_t line, u
     case target_kind::mnemonic: return mnemonic_text(*t.row);
     case target_kind::directive: return directive_text(t.text);
     case target_kind::function: return function_text(t.text);
-    case target_kind::register_name: return register_text(t.value);
+    case target_kind::register_name: {
+        std::string out = register_text(t.value), aliases;
+        for (const symbol_info& s : a.symbols)
+            if (s.kind == symbol_kind::register_alias && s.value == t.value)
+                aliases += (aliases.empty() ? "" : ", ") + (s.written.empty() ? s.name : s.written);
+        if (!aliases.empty()) out += "\nNamed by .def: " + aliases;
+        return out;
+    }
     case target_kind::number: return number_text(t.value);
     case target_kind::macro_parameter: {
         std::string out = "@" + std::to_string(t.value) + ": parameter " + std::to_string(t.value + 1) + " of the call";

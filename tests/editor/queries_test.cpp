@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "step: variable (.set) = 0x0002 (2)\nDefined at main.asm:4\nSet again at main.asm:12 to 0x0002 (2)"},
         HoverRow{"constant", 10, 20, "LIMIT: constant (.equ) = 0x000a (10)\nDefined at main.asm:3"},
         HoverRow{"number", 10, 13, "24 = 0x18 = 0b11000 = 030"},
-        HoverRow{"register", 2, 12, "r16: general register 16"},
+        HoverRow{"register", 2, 12, "r16: general register 16\nNamed by .def: acc"},
         HoverRow{"macro_parameter", 6, 16, "@1: parameter 2 of the call of macro Blink"},
         HoverRow{"include", 1, 10, "\"defs.inc\": /p/defs.inc"},
         HoverRow{"directive", 13, 1, ".dseg: the data segment (SRAM from 0x60, counted in bytes)"},
