@@ -135,7 +135,7 @@ public:
         r.level = d.level;
         r.number = d.number;
         r.text = d.text;
-        const char* kind = d.level == severity::error ? "error : " : "warning : ";
+        const char* kind = d.level == severity::error ? "error : " : d.level == severity::warning ? "warning : " : "";
         if (d.file.empty()) r.printed_line = kind + r.text;
         else r.printed_line = r.written + "(" + std::to_string(d.line) + ") : " + kind + r.text;
         a_.diagnostics.push_back(std::move(r));

@@ -278,7 +278,8 @@ void Server::publish_all() {
                 {"range",
                  {{"start", position(line - 1, column_of_byte(text, start, encoding_))},
                   {"end", position(line - 1, column_of_byte(text, text.size(), encoding_))}}},
-                {"severity", d.level == severity::error ? 1 : 2},
+                // A .message is information.
+                {"severity", d.level == severity::error ? 1 : d.level == severity::warning ? 2 : 3},
                 {"source", "tevasm"},
                 {"message", d.text},
             };

@@ -10,7 +10,7 @@ using namespace lsptest;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-// One published diagnostic: line (from 0), severity (1 error, 2 warning) and text.
+// One published diagnostic: line (from 0), severity (1 error, 2 warning, 3 information) and text.
 struct Seen {
     int line;
     int severity;
@@ -62,6 +62,12 @@ const ProjectCase PROJECT_CASES[] = {
      {{"main.asm", ".dseg\n.org 0x10\n.cseg\n        nopp\n"}},
      "main.asm",
      {{1, 2, "Location counter of DSEG set below start of RAM"}, {3, 1, "Unknown instruction opcode"}},
+     ""},
+    {"source_texts_by_their_kind",
+     {},
+     {{"main.asm", ".message \"board 2\"\n.warning \"slow\"\n.error \"stop\"\n"}},
+     "main.asm",
+     {{0, 3, "board 2"}, {1, 2, "slow"}, {2, 1, "stop"}},
      ""},
     {"open_include_is_assembled_through_its_main",
      {{".tevasm", "main = main.asm\n"},
