@@ -143,6 +143,14 @@ int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pas
         *end = '\0';
         const size_t kept = static_cast<size_t>(p - reinterpret_cast<const unsigned char*>(ctx.listing_line));
         ctx.listing_length = *p == '\n' ? kept + 1 : kept + std::strlen(reinterpret_cast<const char*>(p));
+        // A NUL or the end of a file without a line end stops the line's text; its
+        // listing (and a macro's body) keeps a line end all the same, or what is listed
+        // next would join it.
+        const size_t length = ctx.listing_length;
+        if ((length == 0 || ctx.listing_line[length - 1] != '\n') && length < LINE_SIZE - 1) {
+            ctx.listing_line[ctx.listing_length++] = '\n';
+            ctx.listing_line[ctx.listing_length] = '\0';
+        }
         if (end == ctx.line_buffer) {
             if (pass == 2 && listing_flag == 1) io_list_source(ctx, 9);
             continue;

@@ -144,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\nAssembly complete with 2 errors\n",
                     ""},
         // Without its LF a CR ends no line: the second statement is garbage after the first.
+        // The last line has no LF of its own: the listing gives it one.
         LineEndCase{"lone_cr",
                     "\tnop\r\tinc r0\n\tnop\n\tnop\r",
                     {},
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "000000 0000      \tnop\r\tinc r0\n"
                     "error : Garbage at end of line\n"
                     "000001 0000      \tnop\n"
-                    "000002 0000      \tnop\r" +
+                    "000002 0000      \tnop\r\n" +
                         kOk,
                     "000000:0000\n000001:0000\n000002:0000\n"},
         // Form feed and vertical tab are blanks: a page break alone is a blank line.
