@@ -278,8 +278,7 @@ Outcome dir_include(asm_context& ctx, statement& st) {
     token& after = st.arg_token;
     scan_token(ctx, after);
     // Text behind the name is the includer's, reported before its file is left.
-    if (after.kind != TK_END && after.kind != TK_BACKSLASH)
-        asm_report_error(ctx, ctx.warning_count, ctx.pass, ST_GARBAGE);
+    if (after.kind != TK_END && after.kind != TK_BACKSLASH) step_over_garbage(ctx, after);
     const int status = io_push_include(ctx, ctx.line_number, name.c_str(), ctx.pass);
     if (status != ST_OK) return fatal(status);
     if (after.kind == TK_BACKSLASH) keep_line_rest(ctx, ctx.include_stack[ctx.include_depth - 1].rest);

@@ -26,6 +26,11 @@ Outcome report(asm_context& ctx, int number) {
 // Where the lines of the expansion under way are read, or -1 outside one.
 static long body_position(asm_context& ctx) { return ctx.in_macro ? io_tell(ctx, CH_MACROS) : -1; }
 
+void step_over_garbage(asm_context& ctx, token& tok) {
+    asm_report_error(ctx, ctx.warning_count, ctx.pass, ST_GARBAGE);
+    while (tok.kind != TK_END && tok.kind != TK_BACKSLASH) scan_token(ctx, tok);
+}
+
 Outcome pass1_error(asm_context& ctx, const statement& st, int number) {
     if (ctx.pass != 1 || number == ST_FILE_ACCESS) return report(ctx, number);
     ctx.pass1_failures.push_back({ctx.include_stack[ctx.include_depth].file_index, ctx.line_number, st.column,
@@ -258,8 +263,8 @@ static Outcome end_of_statement(asm_context& ctx, statement& st) {
         st.continued = true;
         return dispatch(ctx, st);
     }
-    asm_report_error(ctx, ctx.warning_count, ctx.pass, ST_GARBAGE);
-    return next_line();
+    step_over_garbage(ctx, st.arg_token);
+    return st.arg_token.kind == TK_BACKSLASH ? check_end() : next_line();
 }
 
 static void print_listing_header(asm_context& ctx, const char* main_file) {

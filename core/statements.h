@@ -41,6 +41,11 @@ inline Outcome fatal(int status) { return {Flow::Fatal, status}; }
 // Reports through the pass rules; status 11 turns fatal.
 Outcome report(asm_context& ctx, int number);
 
+// Text where a statement should end is message 0 (counted as a warning); it ends the
+// statement, not the line: tok is left at the line end or at the backslash that starts
+// the next statement, which pass 1 has sized as well.
+void step_over_garbage(asm_context& ctx, token& tok);
+
 // Values pass 1 needs (counters, constants): pass 1 cannot compute one from a name
 // defined further down, so any failure there is an error of the statement. Pass 1
 // counts it and remembers it; pass 2 prints it when it meets the statement again, so
