@@ -6,17 +6,25 @@
 // first line of the last part, and the GNU form of diagnostics when the last byte
 // says so; then once more with a listing, an image, a symbol file and make rules
 // named by the last two bytes from names that the sources and the other outputs also
-// use, each run with a fresh context. No run may change or remove a file it read.
+// use, each run with a fresh context. No run may change or remove a file it read. A run
+// without errors must have given each label the address its line is listed at, and an
+// image that holds the words the listing shows, in order: exactly those, unless some may
+// not have been listed (a source holds .nolist, or the listing shows a macro call).
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "context.h"
+#include "run_observer.h"
 #include "session.h"
 #include "streams.h"
+#include "symbols.h"
 
 namespace {
 
@@ -44,6 +52,115 @@ public:
 private:
     std::map<std::string, std::string> read_;
 };
+
+using Place = std::pair<std::string, int32_t>;  // file as written, line
+
+// Each label as pass 1 gave it its value, and the addresses the listing shows each line at.
+class LabelWatch : public tev::run_observer {
+public:
+    void symbol_defined(const tev::symbol_definition& d) override {
+        const tev::symbol& s = *d.entry;
+        // A macro's own labels ("macro.label") hold offsets into its body.
+        if (d.pass != 1 || s.kind != tev::SYM_VARIABLE || s.info != tev::SV_LABEL ||
+            std::string(s.name).find('.') != std::string::npos)
+            return;
+        labels_.push_back({{std::string(d.file), d.line}, s.value});
+    }
+    void line_listed(const tev::listed_line& l) override {
+        if (!l.in_macro) listed_[{std::string(l.file), l.line}].insert(l.address);
+    }
+    // Every label whose line is listed with an address has one of them: a line of
+    // several statements is listed at each.
+    bool labels_at_their_lines() const {
+        for (const auto& [place, value] : labels_) {
+            auto it = listed_.find(place);
+            if (it != listed_.end() && !it->second.count(static_cast<uint32_t>(value))) return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::pair<Place, int32_t>> labels_;
+    std::map<Place, std::set<uint32_t>> listed_;
+};
+
+using Words = std::vector<std::pair<uint32_t, uint16_t>>;  // address, word, in the order written
+
+bool hex_digits(const std::string& line, size_t from, size_t count) {
+    if (line.size() < from + count) return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(line[i])) || std::isupper(static_cast<unsigned char>(line[i])))
+            return false;
+    return true;
+}
+
+uint32_t hex_value(const std::string& line, size_t from, size_t count) {
+    return static_cast<uint32_t>(std::stoul(line.substr(from, count), nullptr, 16));
+}
+
+// The program words of a listing: instruction lines "%06lx %04x      " and "%06lx %04x %04x ",
+// and the code segment's data lines "%06lx %04x". EEPROM lines have two digits a byte.
+Words listed_words(const std::string& listing, bool& calls) {
+    Words words;
+    calls = false;
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        const std::string line = listing.substr(start, end - start);
+        start = end + 1;
+        size_t a = 0;
+        while (a < line.size() && a < 8 && hex_digits(line, a, 1)) ++a;
+        if (a < 6 || a >= line.size() || line[a] != ' ') continue;
+        const uint32_t address = hex_value(line, 0, a);
+        if (line.compare(a, 6, "   +  ") == 0) calls = true;
+        if (!hex_digits(line, a + 1, 4)) continue;
+        const size_t after = a + 5;
+        const bool data = after == line.size();
+        const bool one = line.compare(after, 6, "      ") == 0;
+        const bool two =
+            line.size() > after + 5 && line[after] == ' ' && hex_digits(line, after + 1, 4) && line[after + 5] == ' ';
+        if (!data && !one && !two) continue;
+        words.push_back({address, static_cast<uint16_t>(hex_value(line, a + 1, 4))});
+        if (two) words.push_back({address + 1, static_cast<uint16_t>(hex_value(line, after + 1, 4))});
+    }
+    return words;
+}
+
+// The generic image: "%06lx:%04x" a line.
+Words image_words(const std::string& image) {
+    Words words;
+    size_t start = 0;
+    while (start < image.size()) {
+        size_t end = image.find('\n', start);
+        if (end == std::string::npos) end = image.size();
+        const std::string line = image.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) __builtin_trap();
+        words.push_back(
+            {hex_value(line, 0, colon), static_cast<uint16_t>(hex_value(line, colon + 1, line.size() - colon - 1))});
+    }
+    return words;
+}
+
+bool contains_ignoring_case(const std::string& text, const std::string& lower_word) {
+    std::string lowered = text;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered.find(lower_word) != std::string::npos;
+}
+
+// The listing's words are the image's, in order; all of them when all were listed.
+bool image_shows_listing(const std::string& listing, const std::string& image, bool all_listed) {
+    bool calls = false;
+    const Words listed = listed_words(listing, calls);
+    const Words written = image_words(image);
+    if (all_listed && !calls) return listed == written;
+    size_t next = 0;
+    for (const auto& word : written)
+        if (next < listed.size() && listed[next] == word) ++next;
+    return next == listed.size();
+}
 
 std::vector<std::string> split(const uint8_t* data, size_t size) {
     std::vector<std::string> parts(1);
@@ -103,9 +220,18 @@ void run_once(const std::vector<std::string>& parts, int16_t format, int16_t wra
 
     auto ctx = std::make_unique<tev::asm_context>();
     ctx->listing_time = 0;  // the clock is no input
+    LabelWatch watch;
+    ctx->observer = &watch;
     int status = tev::assemble(*ctx, fs, console, messages, request);
     if (status != 0 && status != 1) __builtin_trap();
     if (!fs.reads_kept()) __builtin_trap();
+    if (status != 0) return;
+    if (!watch.labels_at_their_lines()) __builtin_trap();
+    // The generic image is the words one a line, in the order they were written.
+    if (format != tev::FMT_GENERIC || !fs.exists(names.listing) || !fs.exists(names.program)) return;
+    bool all_listed = true;
+    for (const std::string& part : parts) all_listed = all_listed && !contains_ignoring_case(part, ".nolist");
+    if (!image_shows_listing(fs.get(names.listing), fs.get(names.program), all_listed)) __builtin_trap();
 }
 
 }  // namespace
