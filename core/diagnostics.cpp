@@ -57,7 +57,7 @@ void diag_raise(asm_context& ctx, const diagnostic& d, diag_route route) {
         std::snprintf(number, sizeof number, "(%ld) : ", static_cast<long>(d.line));
         position.append(d.file).append(number);
     } else {
-        position = "\n";
+        position.push_back('\n');
     }
     std::string body = d.level == severity::error ? "error : " : d.level == severity::warning ? "warning : " : "";
     body.append(d.text).append("\n");

@@ -415,6 +415,7 @@ std::unique_ptr<analysis> analyze(const project_input& input) {
     MemoryStream printed(console);
     ctx->fs = &fs;
     ctx->include_dirs = input.include_dirs;
+    ctx->defines = input.defines;
     ctx->output_format = FMT_INTEL;
 
     std::unique_ptr<Stream> source = fs.open_read(input.main_source);

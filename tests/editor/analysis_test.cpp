@@ -39,8 +39,8 @@ std::vector<std::string> tevasm_lines(const files& sources) {
     size_t from = 0;
     for (size_t lf; (lf = printed->find('\n', from)) != std::string::npos; from = lf + 1) {
         const std::string line = printed->substr(from, lf - from);
-        if (line.find("error : ") != std::string::npos || line.find("warning : ") != std::string::npos)
-            lines.push_back(line);
+        // Positioned lines, and the warning of the whole run.
+        if (line.find(") : ") != std::string::npos || line.rfind("warning : ", 0) == 0) lines.push_back(line);
     }
     return lines;
 }
@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProjectRow{"pass_two_errors", {{"main.asm", "nop\nldi r1, 5\nrjmp nowhere\n"}}},
         ProjectRow{"pass_one_and_warnings", {{"main.asm", ".device ka1\nfrob\nmul r1, r2\na:\na:\n.dseg\n.org 2\n"}}},
         ProjectRow{"in_an_include", {{"main.asm", "nop\n.include \"defs.inc\"\nnop\n"}, {"defs.inc", "ldi r16, @\n"}}},
-        ProjectRow{"fatal", {{"main.asm", ".macro m\nnop\n.endm\n.macro m\n"}}}),
+        ProjectRow{"fatal", {{"main.asm", ".macro m\nnop\n.endm\n.macro m\n"}}},
+        ProjectRow{"the_source_s_own", {{"main.asm", ".message \"hi\"\n.warning \"careful\"\n.error \"stop\"\n"}}},
+        ProjectRow{"no_position", {{"main.asm", ".device kc1\n.eseg\n.db 1\n"}}}),
     [](const ::testing::TestParamInfo<ProjectRow>& info) { return std::string(info.param.name); });
 
 TEST(Analysis, DiagnosticsNameTheFileAndLine) {

@@ -192,6 +192,20 @@ TEST(Rename, EditsEveryPlaceOrSaysWhyNot) {
     }
 }
 
+TEST(Queries, ADefineOfTheProjectIsASymbolBeforeTheFirstLine) {
+    project_input in = in_memory({{"main.asm", ".if BOARD == 2\n  nop\n.else\n  sleep\n.endif\n  ldi r16, BOARD\n"}});
+    in.defines = {{"board", "2"}};
+    const auto a = analyze(in);
+    EXPECT_TRUE(a->diagnostics.empty()) << a->diagnostics[0].printed_line;
+    EXPECT_EQ(hover_at(*a, kMain, 6, 11), "board: constant (.equ) = 0x0002 (2)\nDefined before the first line (a define of the project)");
+    EXPECT_EQ(references_at(*a, kMain, 6, 11).size(), 2u);
+    EXPECT_TRUE(document_symbols(*a, kMain).empty());
+    // Only the lines the condition takes produce words.
+    ASSERT_EQ(a->listing.at(kMain).size(), 2u);
+    EXPECT_EQ(listed_text(a->listing.at(kMain).at(2)[0]), "000000 0000");
+    EXPECT_EQ(listed_text(a->listing.at(kMain).at(6)[0]), "000001 e002");
+}
+
 TEST(Queries, PositionsOutsideTheTextFindNothing) {
     const analysis& a = project();
     struct place {
