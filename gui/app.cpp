@@ -73,11 +73,16 @@ void wtevasmApp::restore_recovered() {
     TDocTemplate* editor_template = doc_manager_->templates().front();
     offer_recovered(frame_, scan_recovery(recovery_dir()), [&](const recovered_copy& copy) -> QTextDocument* {
         // Into the document's own editor when it is open or its file still reads, so that Save
-        // goes where it went; the text on disk stays until the user saves.
-        TFileDocument* doc = copy.path.isEmpty() ? nullptr : doc_manager_->find_document(copy.path);
-        if (!doc && !copy.path.isEmpty() && QFileInfo(copy.path).isFile())
-            doc = doc_manager_->create_doc(*editor_template, copy.path);
-        if (!doc) doc = doc_manager_->create_doc(*editor_template, copy.path, false);
+        // goes where it went; the text on disk stays until the user saves. A second copy of one
+        // file (two programs ended so) gets an editor of its own, not the first one's place.
+        QString path = copy.path;
+        TFileDocument* doc = path.isEmpty() ? nullptr : doc_manager_->find_document(path);
+        if (doc && doc->is_dirty()) {
+            doc = nullptr;
+            path.clear();
+        }
+        if (!doc && !path.isEmpty() && QFileInfo(path).isFile()) doc = doc_manager_->create_doc(*editor_template, path);
+        if (!doc) doc = doc_manager_->create_doc(*editor_template, path, false);
         auto* editor = doc ? dynamic_cast<QPlainTextEdit*>(doc->view()) : nullptr;
         return editor ? editor->document() : nullptr;
     });

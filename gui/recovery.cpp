@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 
 #include "message_box.h"
@@ -281,7 +282,15 @@ void document_recovery::adopt(held_copy copy) {
 }
 
 bool document_recovery::write() {
-    if (!ensure_private_dir(dir_)) return false;
+    if (!ensure_private_dir(dir_)) {
+        // Said once: the editor works on, only without its safety net.
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "wtevasm: no recovery copies: %s is not a private folder of yours\n",
+                         qPrintable(dir_));
+        told = true;
+        return false;
+    }
     const QString file =
         copy_.empty()
             ? dir_ + QLatin1Char('/') +

@@ -298,6 +298,34 @@ private slots:
         QVERIFY(!QFile::exists(file));
     }
 
+    // Two copies of one file: the older goes into the file's editor, the newer into an
+    // editor of its own; neither takes the other's place.
+    void two_copies_of_one_file() {
+        const QString folder = recovery_dir();
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = f.file("prog.asm", "nop\n");
+        auto copy = [&](const char* time, const QByteArray& text) {
+            return "wtevasm recovery copy 1\npath: " + source.toUtf8() +
+                   "\ntitle: prog.asm\nowner: 1\nwritten: " + time + "\nlength: " + QByteArray::number(text.size()) +
+                   "\n\n" + text;
+        };
+        put(folder + "/0000000000000002.copy", copy("2026-12-30T10:00:00.000Z", "newer\n"));
+        put(folder + "/0000000000000001.copy", copy("2026-12-30T09:00:00.000Z", "older\n"));
+        f.answer = QMessageBox::Yes;
+        start_program();
+        QCOMPARE(f.messages.size(), size_t(2));
+        QStringList texts;
+        for (TFileDocument* doc : f.app->doc_manager().documents())
+            texts << doc->path() + ":" + dynamic_cast<wtevasmEditView*>(doc->view())->toPlainText();
+        texts.sort();
+        QCOMPARE(texts, QStringList({source + ":older\n", ":newer\n"}));
+        QCOMPARE(contents(source), QByteArray("nop\n"));
+        f.answer = QMessageBox::No;
+        QVERIFY(f.close());
+        f.stop();
+        QVERIFY(copies_in(folder).isEmpty());
+    }
+
     // A wtevasm killed after typing: while it runs another start leaves its copy alone; after
     // the kill the next start offers the text back into an editor, the file on disk unchanged.
     void killed_program_gives_its_text_back() {
