@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -143,7 +144,7 @@ public:
 
     void symbol_defined(const symbol_definition& d) override {
         const int32_t value = d.entry->kind == SYM_REGISTER ? d.entry->info : d.entry->value;
-        definitions.push_back({d.entry, clean_path(std::string(d.path), directory_), d.line, d.last_line, d.segment,
+        definitions.push_back({d.entry, cleaned(d.path), d.line, d.last_line, d.segment,
                                d.pass, value});
     }
 
@@ -154,16 +155,20 @@ public:
     }
 
     void line_listed(const listed_line& l) override {
-        if (l.path != last_path_) {
-            last_path_ = l.path;
-            last_clean_ = clean_path(last_path_, directory_);
+        if (!lines_ || l.path != listed_path_) {
+            listed_path_ = l.path;
+            lines_ = &a_.listing[cleaned(l.path)];
         }
         listed_entry e;
         e.address = l.address;
         e.values.assign(l.values, l.values + l.count);
         e.digits = l.digits;
         e.in_macro = l.in_macro;
-        a_.listing[last_clean_][l.line].push_back(std::move(e));
+        // Lines come in order within a file: the end is the place to look first.
+        auto at = lines_->try_emplace(lines_->empty() || lines_->rbegin()->first < l.line ? lines_->end()
+                                                                                       : lines_->lower_bound(l.line),
+                                      l.line);
+        at->second.push_back(std::move(e));
     }
 
     std::vector<definition_event> definitions;
@@ -172,7 +177,16 @@ public:
 private:
     analysis& a_;
     const std::string& directory_;
-    std::string last_path_, last_clean_;
+    // A run names a few files many times: the last one's cleaned path is kept.
+    const std::string& cleaned(std::string_view path) {
+        if (path != path_) {
+            path_ = path;
+            clean_ = clean_path(path_, directory_);
+        }
+        return clean_;
+    }
+    std::string path_, clean_, listed_path_;
+    std::map<int32_t, std::vector<listed_entry>>* lines_ = nullptr;
 };
 
 std::string directory_of(const std::string& path) {
@@ -336,8 +350,13 @@ struct body_range {
 // Every name of every file read that names a symbol, found by the place it stands in.
 void gather_references(analysis& a, const std::vector<include_event>& includes) {
     std::map<std::string, std::vector<body_range>> bodies;
-    for (const symbol_info& s : a.symbols)
+    // Most names of a source are no symbol's (mnemonics above all): a name whose hash no
+    // symbol has is passed over without a lookup.
+    std::bitset<1 << 14> hashes;
+    for (const symbol_info& s : a.symbols) {
+        hashes.set(sym_name_hash(s.name.c_str()) % hashes.size());
         if (s.kind == symbol_kind::macro) bodies[s.definition().file].push_back({s.body_first_line, s.body_last_line, &s.name});
+    }
     for (const auto& [file, text] : a.texts) {
         const std::vector<body_range>& in_file = bodies[file];
         const int32_t lines = a.line_count(file);
@@ -358,7 +377,7 @@ void gather_references(analysis& a, const std::vector<include_event>& includes) 
                     a.includes.push_back(std::move(inc));
                     continue;
                 }
-                if (t.kind != TK_IDENT || t.directive == DIR_DEVICE) continue;
+                if (t.kind != TK_IDENT || t.directive == DIR_DEVICE || !hashes.test(t.hash % hashes.size())) continue;
                 long found = -1;
                 if (t.statement_name) {
                     found = a.find_symbol(t.text, symbol_kind::macro);
