@@ -118,11 +118,6 @@ struct definition_event {
     int32_t value;
 };
 
-struct include_event {
-    std::string name, path, includer;
-    int32_t line;
-};
-
 // What the run shows of itself, copied out of the views the events carry.
 class collector : public run_observer {
 public:
@@ -150,8 +145,8 @@ public:
 
     void file_included(const inclusion& i) override {
         if (i.pass != 1) return;
-        includes.push_back({std::string(i.name), clean_path(std::string(i.path), directory_),
-                            clean_path(std::string(i.includer_path), directory_), i.line});
+        a_.included_.push_back({clean_path(std::string(i.includer_path), directory_), i.line,
+                                clean_path(std::string(i.path), directory_)});
     }
 
     void line_listed(const listed_line& l) override {
@@ -172,7 +167,6 @@ public:
     }
 
     std::vector<definition_event> definitions;
-    std::vector<include_event> includes;
 
 private:
     analysis& a_;
@@ -348,7 +342,7 @@ struct body_range {
 };
 
 // Every name of every file read that names a symbol, found by the place it stands in.
-void gather_references(analysis& a, const std::vector<include_event>& includes) {
+void gather_references(const analysis& a, std::vector<reference>& references, std::vector<include_info>& includes) {
     std::map<std::string, std::vector<body_range>> bodies;
     // Most names of a source are no symbol's (mnemonics above all): a name whose hash no
     // symbol has is passed over without a lookup.
@@ -372,9 +366,9 @@ void gather_references(analysis& a, const std::vector<include_event>& includes) 
                     include_info inc;
                     inc.where = {file, {line, t.start, t.start + t.length}};
                     inc.name = t.text;
-                    for (const include_event& e : includes)
+                    for (const analysis::included_file& e : a.included_)
                         if (e.includer == file && e.line == line) inc.resolved = e.path;
-                    a.includes.push_back(std::move(inc));
+                    includes.push_back(std::move(inc));
                     continue;
                 }
                 if (t.kind != TK_IDENT || t.directive == DIR_DEVICE || !hashes.test(t.hash % hashes.size())) continue;
@@ -395,7 +389,7 @@ void gather_references(analysis& a, const std::vector<include_event>& includes) 
                 r.where = {file, {line, t.start, t.start + t.length}};
                 r.symbol = static_cast<size_t>(found);
                 for (const definition_site& d : a.symbols[r.symbol].sites) r.defines = r.defines || d.where == r.where;
-                a.references.push_back(std::move(r));
+                references.push_back(std::move(r));
             }
         }
     }
@@ -415,6 +409,16 @@ void index_lines(analysis& a) {
 }
 
 }  // namespace
+
+const std::vector<reference>& analysis::references() const {
+    std::call_once(names_found_, [this] { gather_references(*this, references_, includes_); });
+    return references_;
+}
+
+const std::vector<include_info>& analysis::includes() const {
+    references();
+    return includes_;
+}
 
 std::unique_ptr<analysis> analyze(const project_input& input) {
     auto a = std::make_unique<analysis>();
@@ -487,7 +491,6 @@ std::unique_ptr<analysis> analyze(const project_input& input) {
     gather_symbols(*a, seen.definitions);
     ctx.reset();
     count_parameters(*a);
-    gather_references(*a, seen.includes);
     return a;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -122,8 +123,6 @@ struct analysis {
     std::string working_directory;
     std::vector<diagnostic_record> diagnostics;
     std::vector<symbol_info> symbols;
-    std::vector<reference> references;  // by file, then line, then column
-    std::vector<include_info> includes;
     // Per file, per line: what the listing shows there.
     std::map<std::string, std::map<int32_t, std::vector<listed_entry>>> listing;
     // Every file the run read, as it read it.
@@ -139,6 +138,11 @@ struct analysis {
     std::string_view line_text(const std::string& file, int32_t line) const;
     // .def aliases and macro names, for classify_line.
     known_names names() const;
+    // Every name of the files read that reads or defines a symbol, by file, then line,
+    // then column; and every .include. Found at the first question that needs them, so
+    // that the diagnostics never wait for them; safe to ask from several threads.
+    const std::vector<reference>& references() const;
+    const std::vector<include_info>& includes() const;
     // Lines of a file read (0 when it was not read).
     int32_t line_count(const std::string& file) const;
     // The path as results name it.
@@ -149,6 +153,17 @@ struct analysis {
     // Indexed by symbol_group(); a macro label is filed as "macro.label", a name no
     // statement can write.
     std::unordered_map<std::string, size_t, name_hash, std::equal_to<>> index_[3];
+    // The files the run included: includer (cleaned), the .include's line, the file opened.
+    struct included_file {
+        std::string includer;
+        int32_t line = 0;
+        std::string path;
+    };
+    std::vector<included_file> included_;
+    // The references and includes, once found.
+    mutable std::once_flag names_found_;
+    mutable std::vector<reference> references_;
+    mutable std::vector<include_info> includes_;
 };
 
 // Runs the core over the project. Nothing is written to disk: no output, no scratch

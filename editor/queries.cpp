@@ -27,13 +27,13 @@ bool is_name_char(char c) {
 
 // The reference whose name covers the range, if any.
 const reference* reference_at(const analysis& a, const std::string& file, const text_range& r) {
-    auto it = std::lower_bound(a.references.begin(), a.references.end(), std::make_pair(&file, r),
+    auto it = std::lower_bound(a.references().begin(), a.references().end(), std::make_pair(&file, r),
                                [](const reference& ref, const std::pair<const std::string*, text_range>& key) {
                                    if (ref.where.file != *key.first) return ref.where.file < *key.first;
                                    if (ref.where.range.line != key.second.line) return ref.where.range.line < key.second.line;
                                    return ref.where.range.start < key.second.start;
                                });
-    if (it == a.references.end() || it->where.file != file || !(it->where.range == r)) return nullptr;
+    if (it == a.references().end() || it->where.file != file || !(it->where.range == r)) return nullptr;
     return &*it;
 }
 
@@ -179,8 +179,8 @@ target target_at(const analysis& a, const std::string& file, int32_t line, uint3
     case TK_NUMBER: found.kind = target_kind::number; return found;
     case TK_MACRO_PARAMETER: found.kind = target_kind::macro_parameter; return found;
     case TK_STRING:
-        for (size_t i = 0; i < a.includes.size(); ++i)
-            if (a.includes[i].where.file == file && a.includes[i].where.range == found.range) {
+        for (size_t i = 0; i < a.includes().size(); ++i)
+            if (a.includes()[i].where.file == file && a.includes()[i].where.range == found.range) {
                 found.kind = target_kind::include;
                 found.include = static_cast<long>(i);
             }
@@ -192,8 +192,8 @@ target target_at(const analysis& a, const std::string& file, int32_t line, uint3
 std::optional<location> definition_at(const analysis& a, const std::string& file, int32_t line, uint32_t column) {
     const target t = target_at(a, file, line, column);
     if (t.kind == target_kind::symbol) return a.symbols[static_cast<size_t>(t.symbol)].definition();
-    if (t.kind == target_kind::include && !a.includes[static_cast<size_t>(t.include)].resolved.empty())
-        return location{a.includes[static_cast<size_t>(t.include)].resolved, {1, 0, 0}};
+    if (t.kind == target_kind::include && !a.includes()[static_cast<size_t>(t.include)].resolved.empty())
+        return location{a.includes()[static_cast<size_t>(t.include)].resolved, {1, 0, 0}};
     return std::nullopt;
 }
 
@@ -202,7 +202,7 @@ std::vector<location> references_at(const analysis& a, const std::string& file, 
     std::vector<location> out;
     const target t = target_at(a, file, line, column);
     if (t.kind != target_kind::symbol) return out;
-    for (const reference& r : a.references)
+    for (const reference& r : a.references())
         if (r.symbol == static_cast<size_t>(t.symbol) && (with_definitions || !r.defines)) out.push_back(r.where);
     return out;
 }
@@ -232,7 +232,7 @@ std::string hover_at(const analysis& a, const std::string& file, int32_t line, u
         return out;
     }
     case target_kind::include: {
-        const include_info& inc = a.includes[static_cast<size_t>(t.include)];
+        const include_info& inc = a.includes()[static_cast<size_t>(t.include)];
         if (inc.resolved.empty()) return "\"" + inc.name + "\": not found";
         return "\"" + inc.name + "\": " + inc.resolved;
     }
@@ -392,7 +392,7 @@ std::vector<text_edit> rename_at(const analysis& a, const std::string& file, int
         if (taken) return refuse("The new name is taken");
     }
     std::vector<text_edit> edits;
-    for (const reference& r : a.references)
+    for (const reference& r : a.references())
         if (r.symbol == static_cast<size_t>(t.symbol)) edits.push_back({r.where, new_name});
     return edits;
 }

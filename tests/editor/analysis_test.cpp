@@ -131,7 +131,7 @@ TEST(Analysis, SymbolsWithKindValueSegmentAndDefinition) {
 TEST(Analysis, ReferencesIncludesAndListing) {
     const auto a = analyze(in_memory({{"main.asm", kProject}, {"defs.inc", kDefs}}));
     std::map<std::string, std::vector<std::string>> seen;
-    for (const reference& r : a->references)
+    for (const reference& r : a->references())
         seen[a->symbols[r.symbol].name].push_back(r.where.file.substr(3) + ":" + std::to_string(r.where.range.line) +
                                                   ":" + std::to_string(r.where.range.start) + (r.defines ? "*" : ""));
     EXPECT_EQ(seen["shared"], (std::vector<std::string>{"defs.inc:1:0*", "main.asm:11:7"}));
@@ -141,9 +141,9 @@ TEST(Analysis, ReferencesIncludesAndListing) {
     EXPECT_EQ(seen["step"], (std::vector<std::string>{"main.asm:4:5*", "main.asm:12:5*", "main.asm:12:12", "main.asm:16:11"}));
     EXPECT_EQ(seen["limit"], (std::vector<std::string>{"main.asm:3:5*", "main.asm:10:19"}));
 
-    ASSERT_EQ(a->includes.size(), 1u);
-    EXPECT_EQ(a->includes[0].where, (location{"/p/main.asm", {1, 9, 19}}));
-    EXPECT_EQ(a->includes[0].resolved, "/p/defs.inc");
+    ASSERT_EQ(a->includes().size(), 1u);
+    EXPECT_EQ(a->includes()[0].where, (location{"/p/main.asm", {1, 9, 19}}));
+    EXPECT_EQ(a->includes()[0].resolved, "/p/defs.inc");
 
     std::vector<std::string> listed;
     for (const auto& [file, lines] : a->listing)
@@ -188,8 +188,8 @@ TEST(Analysis, ARelativeMainSourceIsFoundWhereTheProcessRuns) {
     std::filesystem::current_path(before);
     std::filesystem::remove_all(dir);
     // As tevasm run in the directory finds it: beside its includer.
-    ASSERT_EQ(a->includes.size(), 1u);
-    EXPECT_EQ(a->includes[0].resolved, (dir / "src" / "defs.inc").string());
+    ASSERT_EQ(a->includes().size(), 1u);
+    EXPECT_EQ(a->includes()[0].resolved, (dir / "src" / "defs.inc").string());
     ASSERT_EQ(a->diagnostics.size(), 1u);
     EXPECT_EQ(a->diagnostics[0].printed_line, "defs.inc(1) : error : Undefined variable referenced");
     EXPECT_EQ(a->diagnostics[0].file, (dir / "src" / "defs.inc").string());
@@ -198,8 +198,8 @@ TEST(Analysis, ARelativeMainSourceIsFoundWhereTheProcessRuns) {
 
 TEST(Analysis, AMissingIncludeIsAnIncludeWithoutItsFile) {
     const auto a = analyze(in_memory({{"main.asm", "nop\n.include \"gone.inc\"\n"}}));
-    ASSERT_EQ(a->includes.size(), 1u);
-    EXPECT_EQ(a->includes[0].resolved, "");
+    ASSERT_EQ(a->includes().size(), 1u);
+    EXPECT_EQ(a->includes()[0].resolved, "");
     EXPECT_EQ(a->diagnostics.back().number, ST_FILE_ACCESS);
 }
 
