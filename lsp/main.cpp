@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: tevasm-lsp [--help | --version]\n"
+    "Usage: tevasm-lsp [--stdio | --help | --version]\n"
     "The TEVASM language server: speaks the Language Server Protocol on standard input\n"
     "and output. An editor starts it; see tevasm-lsp(1).\n";
 
@@ -37,10 +37,11 @@ bool input_waiting() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
+    // Clients that name the transport pass --stdio: the one there is.
+    if (argc > 1 && std::strcmp(argv[1], "--stdio") != 0) {
         const std::string option = argv[1];
         if (option == "--version") {
-            std::printf("tevasm-lsp: %s", tev::lsp::version_line().c_str());
+            std::fputs(tev::lsp::version_line().c_str(), stdout);
             return 0;
         }
         std::fputs(USAGE, option == "--help" ? stdout : stderr);

@@ -157,6 +157,8 @@ void Server::notify(const std::string& method, json params) {
 
 void Server::log(const std::string& text) { notify("window/logMessage", {{"type", 3}, {"message", text}}); }
 
+void Server::warn(const std::string& text) { notify("window/showMessage", {{"type", 2}, {"message", text}}); }
+
 // Lifecycle.
 
 json Server::initialize(const json& params) {
@@ -302,7 +304,12 @@ void Server::load_workspace_files() {
         std::string text;
         if (!read_source(disk_, documents_, name, text)) continue;
         WorkspaceConfig config = parse_workspace(root, text);
-        for (const std::string& problem : config.problems) log(name + ":" + problem);
+        // Shown, not only logged: a line that does not count changes what is assembled.
+        for (const std::string& problem : config.problems) warn(name + ":" + problem);
+        std::string ignored;
+        for (const MainSource& main : config.mains)
+            if (!read_source(disk_, documents_, main.path, ignored))
+                warn(name + ": main source " + main.path + " cannot be read");
         configs.push_back(std::move(config));
     }
     projects_->set_workspaces(std::move(configs), roots_);

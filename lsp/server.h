@@ -62,6 +62,7 @@ private:
     void reply_error(const json& id, int code, const std::string& text);
     void notify(const std::string& method, json params);
     void log(const std::string& text);
+    void warn(const std::string& text);
 
     // Lifecycle.
     json initialize(const json& params);

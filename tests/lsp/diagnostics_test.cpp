@@ -192,3 +192,24 @@ TEST(Diagnostics, RequestAboutAWorkspaceMainWithNothingOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines of the workspace file that do not count, and a main source that is not there,
+// are shown to the user.
+TEST(WorkspaceFile, ProblemsAreShown) {
+    Workspace workspace;
+    workspace.write(".tevasm", "main = gone.asm\ncolour = red\n");
+    Client client(workspace.root());
+    start(client, workspace);
+    std::vector<std::string> shown;
+    for (json m; !(m = client.take([](const json& m) { return m.value("method", "") == "window/showMessage"; },
+                                   std::chrono::milliseconds(300)))
+                       .is_null();)
+        shown.push_back(m["params"]["message"]);
+    const std::string file = workspace.path(".tevasm");
+    EXPECT_EQ(shown, (std::vector<std::string>{file + ":2: unknown key \"colour\"",
+                                               file + ": main source " + workspace.path("gone.asm") + " cannot be read"}));
+}
+
+}  // namespace

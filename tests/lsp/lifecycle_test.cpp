@@ -117,3 +117,29 @@ TEST(Transport, MessageInSmallPiecesOverThePipe) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string run_server(const std::string& args, int& status) {
+    std::FILE* pipe = popen(("'" TEVASM_LSP_BINARY "' " + args + " 2>&1 </dev/null").c_str(), "r");
+    std::string output;
+    char chunk[512];
+    for (size_t n; pipe && (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
+    status = pipe ? WEXITSTATUS(pclose(pipe)) : -1;
+    return output;
+}
+
+TEST(CommandLine, VersionHelpAndUnknownOptions) {
+    int status = 0;
+    EXPECT_EQ(run_server("--version", status).rfind("tevasm-lsp version 1.30 (", 0), 0u);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(run_server("--help", status).find("Usage: tevasm-lsp"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(run_server("--stdio-please", status).find("Usage: tevasm-lsp"), std::string::npos);
+    EXPECT_EQ(status, 2);
+    // --stdio is the server itself: the end of its input ends it, without shutdown.
+    EXPECT_EQ(run_server("--stdio", status), "");
+    EXPECT_EQ(status, 1);
+}
+
+}  // namespace
