@@ -1,8 +1,9 @@
 // Fuzz target of the language server: the input is the byte stream a client sends,
 // cut into reads at the 0x02 bytes it holds. Every message is handled by one server
-// over files in memory (a workspace /w with an include and a workspace file), and the
-// quiet time is over after each one, so every change is assembled. The server must
-// neither crash nor hang, and everything it sends must be a JSON object.
+// whose workspace /w has its workspace file in memory; the sources are the documents the
+// stream opens (the seeds open a main source and its include). The quiet time is over
+// after each message, so every change is assembled. The server must neither crash nor
+// hang, and everything it sends must be a JSON object.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -16,11 +17,7 @@ namespace {
 
 constexpr char kReadBreak = '\x02';
 
-void seed_files(tev::MemoryFileSystem& fs) {
-    fs.put("/w/defs.inc", ".equ LIMIT = 10\n.def temp = r16\nshared: nop\n");
-    fs.put("/w/main.asm", ".include \"defs.inc\"\nstart: ldi temp, LIMIT\n rjmp shared\n");
-    fs.put("/w/.tevasm", "main = main.asm\ninclude = .\n");
-}
+void seed_files(tev::MemoryFileSystem& fs) { fs.put("/w/.tevasm", "main = main.asm\ninclude = .\n"); }
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """make_lsp_corpus.py OUT_DIR: seeds the language server's fuzz corpus with client
-sessions over the fuzz target's workspace /w: initialize, the examples opened and
-changed, each request of the server, shutdown and exit."""
+sessions over the fuzz target's workspace /w: initialize, a source (each example, and
+the workspace file's main source) opened with the includes they name, each
+request of the server, a change, shutdown and exit."""
 import json
 import os
 import sys
@@ -51,13 +52,16 @@ for name in ("echo.asm", "blink.asm", "tevdefs.inc"):
     with open(os.path.join(ROOT, "examples", name)) as f:
         sources[name] = f.read()
 sources["main.asm"] = '.include "defs.inc"\nstart: ldi temp, LIMIT\n rjmp shared\n'
+DEFS = ".equ LIMIT = 10\n.def temp = r16\n.macro m\nloop: rjmp loop\n.endm\nshared: m\n"
 
 for index, (name, text) in enumerate(sorted(sources.items())):
     uri = "file:///w/" + name
     session = request(1, "initialize", {"rootUri": "file:///w", "capabilities": {}})
     session += notify("initialized", {})
-    session += notify("textDocument/didOpen",
-                      {"textDocument": {"uri": uri, "languageId": "tevasm", "version": 1, "text": text}})
+    opened = {uri: text, "file:///w/defs.inc": DEFS, "file:///w/tevdefs.inc": sources["tevdefs.inc"]}
+    for u, t in opened.items():
+        session += notify("textDocument/didOpen",
+                          {"textDocument": {"uri": u, "languageId": "tevasm", "version": 1, "text": t}})
     session += b"\x02"
     for id, (method, params) in enumerate(REQUESTS, start=2):
         session += request(id, method, params(uri))
