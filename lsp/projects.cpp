@@ -53,9 +53,8 @@ ProjectSpec Projects::own_spec(const std::string& path) const {
     return spec;
 }
 
-void Projects::set_workspaces(std::vector<WorkspaceConfig> configs, std::vector<std::string> roots) {
+void Projects::set_workspaces(std::vector<WorkspaceConfig> configs) {
     configs_ = std::move(configs);
-    roots_ = std::move(roots);
     std::erase_if(projects_, [](const auto& p) { return p->configured; });
     for (auto& project : projects_) {
         project->spec = own_spec(project->spec.main);
@@ -115,13 +114,14 @@ void Projects::run(Project& project) {
 }
 
 bool Projects::analyse(const std::function<bool()>& input_waiting) {
-    for (size_t i = 0; i < projects_.size(); ++i) {
-        if (!projects_[i]->dirty) continue;
-        run(*projects_[i]);
+    // A run may add or drop projects (settle), so the next one is looked for afresh.
+    for (;;) {
+        auto next = std::find_if(projects_.begin(), projects_.end(), [](const auto& p) { return p->dirty; });
+        if (next == projects_.end()) return true;
+        run(**next);
         settle();
         if (input_waiting()) return !dirty();
     }
-    return true;
 }
 
 Project* Projects::fresh(const std::string& path) {

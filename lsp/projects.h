@@ -43,7 +43,7 @@ public:
     ~Projects();
 
     // The workspace files of the roots (one config per root that has one).
-    void set_workspaces(std::vector<WorkspaceConfig> configs, std::vector<std::string> roots);
+    void set_workspaces(std::vector<WorkspaceConfig> configs);
     void opened(const std::string& path);
     void changed(const std::string& path);
     void closed(const std::string& path);
@@ -67,7 +67,6 @@ private:
 
     const DocumentStore& documents_;
     std::vector<WorkspaceConfig> configs_;
-    std::vector<std::string> roots_;
     std::vector<std::unique_ptr<Project>> projects_;
 };
 

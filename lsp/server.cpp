@@ -312,7 +312,7 @@ void Server::load_workspace_files() {
                 warn(name + ": main source " + main.path + " cannot be read");
         configs.push_back(std::move(config));
     }
-    projects_->set_workspaces(std::move(configs), roots_);
+    projects_->set_workspaces(std::move(configs));
 }
 
 int Server::wait_ms(Clock::time_point now) const {
