@@ -2,6 +2,8 @@
 // plain data into the protocol's shapes (lines from 0, columns in the client's units).
 #include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "queries.h"
 #include "server.h"
@@ -79,7 +81,7 @@ std::optional<Server::Place> Server::place_of(const json& params) {
     place.project = projects_->fresh(place.path);
     if (!place.project || line < 0) return std::nullopt;
     if (const Document* document = documents_.find(uri)) {
-        const LineIndex lines(document->text);
+        const LineIndex& lines = document->lines();
         if (static_cast<unsigned long long>(line) >= lines.line_count()) return std::nullopt;
         place.line_text = lines.line(static_cast<size_t>(line));
     } else {
@@ -94,9 +96,7 @@ std::optional<Server::Place> Server::place_of(const json& params) {
 std::string_view Server::line_of(const Analysis& analysis, const std::string& file, int32_t line) const {
     if (const Document* document = documents_.find_path(file)) {
         if (line < 1) return {};
-        const LineIndex lines(document->text);
-        // The view outlives the index: it points into the document's text.
-        return lines.line(static_cast<size_t>(line - 1));
+        return document->lines().line(static_cast<size_t>(line - 1));
     }
     return analysis.line_text(file, line);
 }
@@ -261,6 +261,8 @@ json Server::rename(const json& params) {
 void Server::publish_all() {
     std::map<std::string, json> now;
     std::set<std::string> waiting;  // files of projects that are out of date: left as they are
+    // Two main sources that read one include report its faults once.
+    std::set<std::tuple<std::string, int32_t, int, std::string>> seen;
     for (const auto& project : projects_->all()) {
         if (project->dirty || !project->analysis) {
             waiting.insert(project->files.begin(), project->files.end());
@@ -272,9 +274,10 @@ void Server::publish_all() {
             // A diagnostic of the whole run stands at the main source's first line.
             const std::string& file = d.file.empty() ? a.main_file : d.file;
             const int32_t line = d.line > 0 ? d.line : 1;
+            if (!seen.emplace(file, line, static_cast<int>(d.level), d.text).second) continue;
             const std::string_view text = line_of(a, file, line);
             const size_t start = std::min(text.find_first_not_of(" \t"), text.size());
-            json diagnostic = {
+            now[path_to_uri(file)].push_back({
                 {"range",
                  {{"start", position(line - 1, column_of_byte(text, start, encoding_))},
                   {"end", position(line - 1, column_of_byte(text, text.size(), encoding_))}}},
@@ -282,10 +285,7 @@ void Server::publish_all() {
                 {"severity", d.level == severity::error ? 1 : d.level == severity::warning ? 2 : 3},
                 {"source", "tevasm"},
                 {"message", d.text},
-            };
-            json& list = now[path_to_uri(file)];
-            // Two main sources that read one include report its faults once.
-            if (std::find(list.begin(), list.end(), diagnostic) == list.end()) list.push_back(std::move(diagnostic));
+            });
         }
     }
     for (auto& [uri, diagnostics] : published_)

@@ -21,6 +21,7 @@ bool DocumentStore::change(const std::string& uri, int64_t version, const std::v
     auto it = documents_.find(uri);
     if (it == documents_.end()) return false;
     Document& document = it->second;
+    document.lines_.reset();
     for (const TextEdit& edit : edits) {
         if (edit.whole) {
             document.text = edit.text;

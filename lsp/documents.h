@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,16 @@ struct Document {
     std::string path;  // empty for a URI that names no file
     int64_t version = 0;
     std::string text;
+
+    // The line starts of the text, found once per version: answers look up many lines.
+    const LineIndex& lines() const {
+        if (!lines_) lines_ = std::make_shared<LineIndex>(text);
+        return *lines_;
+    }
+
+private:
+    friend class DocumentStore;
+    mutable std::shared_ptr<LineIndex> lines_;
 };
 
 // One edit of a change notification: a range replaced by text, or the whole text.
