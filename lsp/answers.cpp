@@ -204,15 +204,18 @@ json Server::inlay_hint(const json& params) {
     json hints = json::array();
     const std::string path = uri_to_path(document_uri(params));
     const json& range = member(params, "range");
-    const long long first = integer_member(member(range, "start"), "line");
-    const long long last = integer_member(member(range, "end"), "line");
+    // The assembler's line numbers (from 1) of the range, whatever the client sent.
+    const auto line_number = [](long long line) {
+        return static_cast<int32_t>(std::clamp(line, -1LL, static_cast<long long>(INT32_MAX) - 1) + 1);
+    };
+    const int32_t first = line_number(integer_member(member(range, "start"), "line"));
+    const int32_t last = line_number(integer_member(member(range, "end"), "line"));
     Project* project = projects_->fresh(path);
     if (!project) return hints;
     const Analysis& a = *project->analysis;
     const auto lines = a.listing.find(path);
     if (lines == a.listing.end()) return hints;
-    for (auto it = lines->second.lower_bound(static_cast<int32_t>(std::clamp(first + 1, 0LL, (long long)INT32_MAX)));
-         it != lines->second.end() && it->first <= last + 1; ++it) {
+    for (auto it = lines->second.lower_bound(first); it != lines->second.end() && it->first <= last; ++it) {
         const std::string label = hint_text(it->second);
         if (label.empty()) continue;
         const std::string_view text = line_of(a, path, it->first);

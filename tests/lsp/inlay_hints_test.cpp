@@ -94,6 +94,16 @@ TEST(InlayHints, OnlyInTheRange) {
                                      {"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 5}}}}}});
     ASSERT_EQ(answer["result"].size(), 1u);
     EXPECT_EQ(answer["result"][0]["label"], "000001 0000");
+    // A range of any size, reversed or beyond every line, is cut to the text.
+    const json all = client.call(3, "textDocument/inlayHint",
+                                 {{"textDocument", {{"uri", workspace.uri("p.asm")}}},
+                                  {"range", {{"start", {{"line", -5}, {"character", 0}}},
+                                             {"end", {{"line", INT64_MAX}, {"character", 0}}}}}});
+    EXPECT_EQ(all["result"].size(), 3u);
+    const json none = client.call(4, "textDocument/inlayHint",
+                                  {{"textDocument", {{"uri", workspace.uri("p.asm")}}},
+                                   {"range", {{"start", {{"line", 2}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}}});
+    EXPECT_EQ(none["result"], json::array());
 }
 
 }  // namespace
