@@ -203,6 +203,13 @@ TEST(Analysis, AMissingIncludeIsAnIncludeWithoutItsFile) {
     EXPECT_EQ(a->diagnostics.back().number, ST_FILE_ACCESS);
 }
 
+TEST(Analysis, DefinesStandBeforeTheFirstLine) {
+    project_input in = in_memory({{"main.asm", "ldi r16, BOARD\n"}});
+    EXPECT_EQ(analyze(in)->diagnostics.size(), 1u);
+    in.defines = {{"BOARD", "2"}};
+    EXPECT_TRUE(analyze(in)->diagnostics.empty());
+}
+
 TEST(Analysis, AMainSourceThatCannotBeReadIsOneDiagnostic) {
     project_input in;
     in.main_source = "/p/none.asm";
