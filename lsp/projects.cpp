@@ -161,11 +161,12 @@ void Projects::settle() {
                 return true;
         return false;
     };
-    std::erase_if(projects_, [&](const std::unique_ptr<Project>& p) {
-        if (p->configured) return false;
-        if (std::none_of(p->files.begin(), p->files.end(), is_open)) return true;
-        return read_by_other(*p);
-    });
+    // Decided over the whole list first: erasing moves the entries the test looks at.
+    std::set<const Project*> dropped;
+    for (const auto& p : projects_)
+        if (!p->configured && (std::none_of(p->files.begin(), p->files.end(), is_open) || read_by_other(*p)))
+            dropped.insert(p.get());
+    std::erase_if(projects_, [&](const std::unique_ptr<Project>& p) { return dropped.count(p.get()) > 0; });
     // Nothing open: the named main sources keep no analysis either.
     for (auto& project : projects_)
         if (project->configured && !any_open) {

@@ -219,3 +219,21 @@ TEST(WorkspaceFile, ProblemsAreShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing one of several sources, each its own project, drops its project alone.
+TEST(Diagnostics, ClosingOneOfSeveralProjects) {
+    Workspace workspace;
+    Client client(workspace.root());
+    start(client, workspace);
+    for (const char* name : {"a.asm", "b.asm", "c.asm"}) open(client, workspace, name, "        ldi   r16, NOPE\n");
+    for (const char* name : {"a.asm", "b.asm", "c.asm"})
+        EXPECT_EQ(seen(client.diagnostics(workspace.uri(name))), (std::vector<Seen>{{0, 1, UNDEFINED}})) << name;
+    client.notify("textDocument/didClose", {{"textDocument", {{"uri", workspace.uri("a.asm")}}}});
+    EXPECT_EQ(client.diagnostics(workspace.uri("a.asm")), json::array());
+    const json answer = client.call(2, "textDocument/hover", at(workspace, "c.asm", 0, 9));
+    EXPECT_NE(answer["result"]["contents"]["value"].get<std::string>().find("ldi"), std::string::npos);
+}
+
+}  // namespace
