@@ -21,9 +21,10 @@ struct CompletionKindRow {
     int lsp;
 };
 constexpr CompletionKindRow COMPLETION_KINDS[] = {
-    {completion_kind::mnemonic, 14},  {completion_kind::directive, 14}, {completion_kind::register_name, 6},
-    {completion_kind::symbol, 21},    {completion_kind::device, 12},    {completion_kind::macro, 3},
-    {completion_kind::function, 3},
+    {completion_kind::mnemonic, COMPLETION_KEYWORD},      {completion_kind::directive, COMPLETION_KEYWORD},
+    {completion_kind::register_name, COMPLETION_VARIABLE}, {completion_kind::symbol, COMPLETION_CONSTANT},
+    {completion_kind::device, COMPLETION_VALUE},           {completion_kind::macro, COMPLETION_FUNCTION},
+    {completion_kind::function, COMPLETION_FUNCTION},
 };
 
 struct SymbolKindRow {
@@ -31,9 +32,10 @@ struct SymbolKindRow {
     int lsp;
 };
 constexpr SymbolKindRow SYMBOL_KINDS[] = {
-    {outline_kind::label, 12},  {outline_kind::macro_label, 20},   {outline_kind::equ, 14},
-    {outline_kind::set, 13},    {outline_kind::register_alias, 8}, {outline_kind::macro, 6},
-    {outline_kind::segment, 3},
+    {outline_kind::label, SYMBOL_FUNCTION},       {outline_kind::macro_label, SYMBOL_KEY},
+    {outline_kind::equ, SYMBOL_CONSTANT},         {outline_kind::set, SYMBOL_VARIABLE},
+    {outline_kind::register_alias, SYMBOL_FIELD}, {outline_kind::macro, SYMBOL_METHOD},
+    {outline_kind::segment, SYMBOL_NAMESPACE},
 };
 
 template <typename Row, size_t N, typename Kind>
@@ -285,7 +287,9 @@ void Server::publish_all() {
                  {{"start", position(line - 1, column_of_byte(text, start, encoding_))},
                   {"end", position(line - 1, column_of_byte(text, text.size(), encoding_))}}},
                 // A .message is information.
-                {"severity", d.level == severity::error ? 1 : d.level == severity::warning ? 2 : 3},
+                {"severity", d.level == severity::error     ? SEVERITY_ERROR
+                             : d.level == severity::warning ? SEVERITY_WARNING
+                                                            : SEVERITY_INFORMATION},
                 {"source", "tevasm"},
                 {"message", d.text},
             });

@@ -1,4 +1,5 @@
-// Reading the parameters of a message: a missing or mistyped member is an error answer.
+// The protocol's numbers, and reading the parameters of a message: a missing or mistyped
+// member is an error answer.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,27 @@ enum ErrorCode : int {
     INTERNAL_ERROR = -32603,
     SERVER_NOT_INITIALIZED = -32002,
     REQUEST_FAILED = -32803,
+};
+
+// Kinds the protocol numbers.
+enum DiagnosticSeverity : int { SEVERITY_ERROR = 1, SEVERITY_WARNING = 2, SEVERITY_INFORMATION = 3 };
+enum MessageType : int { MESSAGE_WARNING = 2, MESSAGE_INFO = 3 };
+enum TextDocumentSyncKind : int { SYNC_INCREMENTAL = 2 };
+enum CompletionItemKind : int {
+    COMPLETION_FUNCTION = 3,
+    COMPLETION_VARIABLE = 6,
+    COMPLETION_VALUE = 12,
+    COMPLETION_KEYWORD = 14,
+    COMPLETION_CONSTANT = 21,
+};
+enum SymbolKind : int {
+    SYMBOL_NAMESPACE = 3,
+    SYMBOL_METHOD = 6,
+    SYMBOL_FIELD = 8,
+    SYMBOL_FUNCTION = 12,
+    SYMBOL_VARIABLE = 13,
+    SYMBOL_CONSTANT = 14,
+    SYMBOL_KEY = 20,
 };
 
 // Thrown by a handler; the dispatcher answers the request with it.

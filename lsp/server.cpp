@@ -155,9 +155,9 @@ void Server::notify(const std::string& method, json params) {
         -1, ' ', false, json::error_handler_t::replace));
 }
 
-void Server::log(const std::string& text) { notify("window/logMessage", {{"type", 3}, {"message", text}}); }
+void Server::log(const std::string& text) { notify("window/logMessage", {{"type", MESSAGE_INFO}, {"message", text}}); }
 
-void Server::warn(const std::string& text) { notify("window/showMessage", {{"type", 2}, {"message", text}}); }
+void Server::warn(const std::string& text) { notify("window/showMessage", {{"type", MESSAGE_WARNING}, {"message", text}}); }
 
 // Lifecycle.
 
@@ -191,7 +191,7 @@ json Server::initialize(const json& params) {
         {"capabilities",
          {
              {"positionEncoding", encoding_ == Encoding::utf8 ? "utf-8" : "utf-16"},
-             {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+             {"textDocumentSync", {{"openClose", true}, {"change", SYNC_INCREMENTAL}, {"save", {{"includeText", false}}}}},
              {"definitionProvider", true},
              {"referencesProvider", true},
              {"hoverProvider", true},
