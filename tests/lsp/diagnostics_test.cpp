@@ -2,6 +2,8 @@
 // each error lands, and that fixed ones are cleared.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "lsp_client.h"
 
 namespace {
@@ -117,6 +119,12 @@ TEST_P(Projects, PublishesAtFileAndLine) {
         const json other = client.diagnostics(workspace.uri(c.quiet), std::chrono::milliseconds(300));
         EXPECT_TRUE(other.is_null() || other.empty()) << other.dump();
     }
+    // Nothing is written: no listing, image or scratch file beside the sources.
+    std::set<std::string> files, written;
+    for (const auto& entry : fs::recursive_directory_iterator(workspace.root()))
+        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), workspace.root()).string());
+    for (const auto& [name, text] : c.disk) written.insert(name);
+    EXPECT_EQ(files, written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Diagnostics, Projects, ::testing::ValuesIn(PROJECT_CASES),
