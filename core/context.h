@@ -185,7 +185,7 @@ struct asm_context {
     int32_t warning_count = 0;
     int32_t pass1_error_count = 0;
     int32_t duplicate_label_count = 0;
-    // In source order; counted into pass1_error_count when found, printed by pass 2.
+    // In source order; printed and counted by pass 2 when it meets each statement again.
     std::vector<pass1_failure> pass1_failures;
     size_t pass1_failures_shown = 0;
     int32_t* code_word_count = nullptr;

@@ -35,7 +35,6 @@ Outcome pass1_error(asm_context& ctx, const statement& st, int number) {
     if (ctx.pass != 1 || number == ST_FILE_ACCESS) return report(ctx, number);
     ctx.pass1_failures.push_back({ctx.include_stack[ctx.include_depth].file_index, ctx.line_number, st.column,
                                   body_position(ctx), number});
-    ++ctx.pass1_error_count;
     return next_line();
 }
 
@@ -50,8 +49,7 @@ bool pass1_failed(asm_context& ctx, const statement& st, Outcome& failure) {
         f.column != st.column || f.body_at != body_position(ctx))
         return false;
     ++ctx.pass1_failures_shown;
-    int32_t counted_in_pass1 = 0;
-    asm_report_error(ctx, counted_in_pass1, 2, f.number);
+    asm_report_error(ctx, *ctx.error_count, 2, f.number);
     failure = next_line();
     return true;
 }
@@ -430,6 +428,8 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
             }
         }
     }
+    // A failure whose statement pass 2 did not meet as pass 1 saw it still fails the run.
+    *ctx.error_count += static_cast<int32_t>(ctx.pass1_failures.size() - ctx.pass1_failures_shown);
     print_usage_summary(ctx);
     return ST_EOF;
 }

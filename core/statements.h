@@ -48,9 +48,9 @@ void step_over_garbage(asm_context& ctx, token& tok);
 
 // Values pass 1 needs (counters, constants): pass 1 cannot compute one from a name
 // defined further down, so any failure there is an error of the statement. Pass 1
-// counts it and remembers it; pass 2 prints it when it meets the statement again, so
-// that it stands at its line in the listing. A failure in pass 2 alone is reported
-// as any other.
+// remembers it; pass 2 prints and counts it when it meets the statement again, so that
+// it stands at its line in the listing (one that pass 2 never met still counts, unless
+// the run stopped before). A failure in pass 2 alone is reported as any other.
 //
 // Pass 1: remembers `number` for the statement; pass 2: reports it. 11 is fatal.
 Outcome pass1_error(asm_context& ctx, const statement& st, int number);
