@@ -104,7 +104,7 @@ void mark_margin::follow_marks() {
     editor_.setExtraSelections(marks.underlines(editor_.palette()));
     int errors = 0, warnings = 0;
     for (const error_marks::mark* m : marks.marks()) ++(m->error ? errors : warnings);
-    setAccessibleDescription(QStringLiteral("%1 lines with errors, %2 with warnings").arg(errors).arg(warnings));
+    setAccessibleDescription(QStringLiteral("Lines with errors: %1, with warnings only: %2").arg(errors).arg(warnings));
     update();
 }
 

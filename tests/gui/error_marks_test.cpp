@@ -110,7 +110,7 @@ private slots:
             QToolTip::hideText();
             QTRY_VERIFY(!QToolTip::isVisible());
         }
-        QVERIFY(editor.margin->accessibleDescription().startsWith("1 lines with errors, 1 with warnings"));
+        QVERIFY(editor.margin->accessibleDescription().startsWith("Lines with errors: 1, with warnings only: 1"));
 
         marks.clear();
         QVERIFY(marks.marks().empty());
