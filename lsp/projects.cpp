@@ -177,7 +177,8 @@ void Projects::settle() {
         }
     for (const auto& entry : documents_.all()) {
         const std::string& path = entry.second.path;
-        if (path.empty()) continue;
+        // The workspace file is settings, not a source.
+        if (path.empty() || path_file_name(path) == WORKSPACE_FILE) continue;
         const bool read = std::any_of(projects_.begin(), projects_.end(), [&](const auto& p) {
             return p->files.count(path) || (p->configured && p->dirty);
         });

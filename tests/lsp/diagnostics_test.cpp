@@ -245,3 +245,24 @@ TEST(Diagnostics, ClosingOneOfSeveralProjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// The workspace file counts as the editor holds it: an edit of its defines assembles the
+// main source again, and the file itself is never assembled.
+TEST(WorkspaceFile, AnEditOfItCountsAtOnce) {
+    Workspace workspace;
+    workspace.write(".tevasm", "main = main.asm\n");
+    Client client(workspace.root());
+    start(client, workspace);
+    open(client, workspace, "main.asm", "        ldi   r16, BOARD\n");
+    EXPECT_EQ(seen(client.diagnostics(workspace.uri("main.asm"))), (std::vector<Seen>{{0, 1, UNDEFINED}}));
+    open(client, workspace, ".tevasm", "main = main.asm\n");
+    client.notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", workspace.uri(".tevasm")}, {"version", 2}}},
+                   {"contentChanges", {{{"text", "main = main.asm BOARD=3\n"}}}}});
+    EXPECT_EQ(client.diagnostics(workspace.uri("main.asm")), json::array());
+    EXPECT_TRUE(client.diagnostics(workspace.uri(".tevasm"), std::chrono::milliseconds(300)).is_null());
+}
+
+}  // namespace
