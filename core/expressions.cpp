@@ -166,6 +166,37 @@ struct Evaluator {
         return ST_OK;
     }
 
+    // The first character of the next token.
+    char next_char() const {
+        const char* p = ctx.line_buffer + ctx.scan_pos;
+        while (*p == ' ') ++p;
+        return *p;
+    }
+
+    // tok holds a name and a '(' follows it.
+    int function_call(bool too_long) {
+        char name[NAME_LOOKUP_LENGTH + 1];
+        const uint32_t hash = tok.hash;
+        const size_t kept = too_long ? NAME_LOOKUP_LENGTH : std::strlen(tok.text);
+        std::memcpy(name, tok.text, kept);
+        name[kept] = '\0';
+        scan_token(ctx, tok);
+        symbol* fn = too_long ? nullptr : ctx.symbols.sym_lookup(name, SYM_FUNCTION, hash);
+        if (!fn) return 43;
+        int args = 0;
+        do {
+            scan_token(ctx, tok);
+            int status = parse();
+            if (status != ST_OK) return status;
+            ++args;
+        } while (tok.kind == TK_COMMA);
+        if (tok.kind != TK_RPAREN) return 31;
+        int status = call_function(static_cast<int16_t>(fn->info), args);
+        if (status != ST_OK) return status;
+        scan_token(ctx, tok);
+        return ST_OK;
+    }
+
     int operand(int floor, bool& done) {
         (void)floor;
         done = false;
@@ -188,32 +219,16 @@ struct Evaluator {
             return ST_OK;
         }
         case TK_IDENT: {
-            char name[NAME_LOOKUP_LENGTH + 1];
-            const uint32_t hash = tok.hash;
-            const size_t length = strnlen(tok.text, NAME_LOOKUP_LENGTH + 1);
-            const bool too_long = length > NAME_LOOKUP_LENGTH;
-            const size_t kept = too_long ? NAME_LOOKUP_LENGTH : length;
-            std::memcpy(name, tok.text, kept);
-            name[kept] = '\0';
-            scan_token(ctx, tok);
-            if (tok.kind == TK_LPAREN) {
-                symbol* fn = too_long ? nullptr : ctx.symbols.sym_lookup(name, SYM_FUNCTION, hash);
-                if (!fn) return 43;
-                int args = 0;
-                do {
-                    scan_token(ctx, tok);
-                    int status = parse();
-                    if (status != ST_OK) return status;
-                    ++args;
-                } while (tok.kind == TK_COMMA);
-                if (tok.kind != TK_RPAREN) return 31;
-                int status = call_function(static_cast<int16_t>(fn->info), args);
-                if (status != ST_OK) return status;
-                scan_token(ctx, tok);
+            // A name is a variable unless a '(' follows it: the variable is looked up while
+            // the token still holds the name, so only a function call needs a copy of it.
+            const bool too_long = strnlen(tok.text, NAME_LOOKUP_LENGTH + 1) > NAME_LOOKUP_LENGTH;
+            if (next_char() == '(') {
+                const int status = function_call(too_long);
                 done = true;
-                return ST_OK;
+                return status;
             }
-            symbol* var = too_long ? nullptr : ctx.symbols.sym_lookup(name, SYM_VARIABLE, hash);
+            symbol* var = too_long ? nullptr : ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE, tok.hash);
+            scan_token(ctx, tok);
             if (!var) return 44;
             if (value_top >= VALUE_STACK_SIZE - 1) return 27;
             if (var->info == SV_PC) var->value = ctx.cseg_counter;

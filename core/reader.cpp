@@ -50,12 +50,16 @@ constexpr auto kLineClass = [] {
 constexpr uint64_t non_space_bytes(uint64_t w) { return ~bytes_equal(w, ' ') & HIGH_BITS; }
 // True when a byte of w is a control character (NUL, the line end and the white
 // space other than the space among them) or a ';': those take the careful way.
-constexpr bool needs_care(uint64_t w) {
+// Bit 7 is set in such bytes; in the lowest of them it is exact, the borrow may flag
+// bytes above it.
+constexpr uint64_t care_bytes(uint64_t w) {
     const uint64_t below_space = (w - each_byte(' ')) & ~w & HIGH_BITS;
-    return (below_space | bytes_equal(w, ';')) != 0;
+    return below_space | bytes_equal(w, ';');
 }
+constexpr bool needs_care(uint64_t w) { return care_bytes(w) != 0; }
 static_assert(!needs_care(0x2020202020202020ull) && needs_care(0x2020202020200920ull) &&
-              needs_care(0x3B20202020202020ull) && !needs_care(0x8182838485868788ull));
+              needs_care(0x3B20202020202020ull) && !needs_care(0x8182838485868788ull) &&
+              std::countr_zero(care_bytes(0x0A0A0909413B4141ull)) / 8 == 2);
 
 void warn_truncated(asm_context& ctx, int32_t line_counter) {
     diagnostic d = diag_here(ctx, severity::warning, 55);
@@ -120,24 +124,39 @@ int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pas
         char* end = out;
         // Eight bytes at a time while they hold nothing but text and spaces.
         const unsigned char* const last_word = p + LINE_SIZE - sizeof(uint64_t);
+        bool stopped = false;
         while (p <= last_word) {
             uint64_t w;
             std::memcpy(&w, p, sizeof w);
-            if (needs_care(w)) break;
+            if (const uint64_t care = care_bytes(w)) {
+                // The first such byte is exact: when it stops the line, the bytes before it
+                // are text and spaces, and the word is taken up to it.
+                const int at = std::countr_zero(care) / 8;
+                if (kLineClass[p[at]] != LC_STOP) break;
+                std::memcpy(out, &w, sizeof w);
+                if (const uint64_t text = non_space_bytes(w) & ((uint64_t {1} << (8 * at)) - 1))
+                    end = out + (63 - std::countl_zero(text)) / 8 + 1;
+                p += at;
+                out += at;
+                stopped = true;
+                break;
+            }
             std::memcpy(out, &w, sizeof w);
             if (const uint64_t text = non_space_bytes(w)) end = out + (63 - std::countl_zero(text)) / 8 + 1;
             p += sizeof w;
             out += sizeof w;
         }
-        for (;; ++p, ++out) {
-            const unsigned char c = *p;
-            const uint8_t cls = kLineClass[c];
-            if (cls == LC_STOP) break;
-            if (cls == LC_SPACE) {
-                *out = ' ';
-            } else {
-                *out = static_cast<char>(c);
-                end = out + 1;
+        if (!stopped) {
+            for (;; ++p, ++out) {
+                const unsigned char c = *p;
+                const uint8_t cls = kLineClass[c];
+                if (cls == LC_STOP) break;
+                if (cls == LC_SPACE) {
+                    *out = ' ';
+                } else {
+                    *out = static_cast<char>(c);
+                    end = out + 1;
+                }
             }
         }
         *end = '\0';
@@ -163,9 +182,12 @@ int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pas
 namespace {
 
 // Copies s[from, to) into the token text, cut to what the text can hold.
+// Lines are LINE_SIZE bytes: a short text is copied as one block of fixed size.
 void set_text(token& tok, const char* s, int from, int to, int limit = TOKEN_TEXT_SIZE - 1) {
+    constexpr int BLOCK = 16;
     int n = std::min(to - from, limit);
-    std::memcpy(tok.text, s + from, static_cast<size_t>(n));
+    if (n < BLOCK && from + BLOCK <= LINE_SIZE) std::memcpy(tok.text, s + from, BLOCK);
+    else std::memcpy(tok.text, s + from, static_cast<size_t>(n));
     tok.text[n] = '\0';
 }
 
@@ -187,9 +209,12 @@ bool convert(const char* digits, int count, int base, int32_t& value) {
     return true;
 }
 
-int16_t scan_number(const char* s, int& pos, token& tok, int start) {
+// Kept out of the tokenizer's body, whose entry then saves fewer registers.
+[[gnu::noinline]] int16_t scan_number(const char* s, int& pos, token& tok, int start) {
     int p = start;
-    while (is_digit(static_cast<unsigned char>(s[p]))) ++p;
+    // The decimal value is taken on the way: exact for up to 19 digits.
+    uint64_t decimal = 0;
+    while (is_digit(static_cast<unsigned char>(s[p]))) decimal = decimal * 10 + static_cast<unsigned>(s[p++] - '0');
     int decimal_end = p;
     char stop = s[p];
     bool single_zero = decimal_end - start == 1 && s[start] == '0';
@@ -221,6 +246,11 @@ int16_t scan_number(const char* s, int& pos, token& tok, int start) {
         for (int i = start; i < p; ++i)
             if (s[i] < '0' || s[i] > '7') return finish(tok, TK_OTHER);
         if (!convert(s + start, decimal_end - start, 8, tok.value)) return finish(tok, TK_BADNUM);
+        return finish(tok, TK_NUMBER);
+    }
+    if (decimal_end - start <= 19) {
+        if (decimal > 0xFFFFFFFFull) return finish(tok, TK_BADNUM);
+        tok.value = static_cast<int32_t>(static_cast<uint32_t>(decimal));
         return finish(tok, TK_NUMBER);
     }
     if (!convert(s + start, decimal_end - start, 10, tok.value)) return finish(tok, TK_BADNUM);
@@ -315,7 +345,16 @@ constexpr bool is_blank(unsigned char c) { return is_space(c) && c != '\n'; }
 // A name starts here, as scan_token takes it.
 constexpr bool starts_name(unsigned char c) { return kStart[c].cls == SC_NAME; }
 
-const char* skip_blanks(const char* p) {
+// Runs of spaces (indentation above all) eight at a time while they lie before bound.
+const char* skip_blanks(const char* p, const char* bound) {
+    for (; p + sizeof(uint64_t) <= bound; p += sizeof(uint64_t)) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if (const uint64_t text = non_space_bytes(w)) {
+            p += std::countr_zero(text) / 8;
+            break;
+        }
+    }
     while (is_blank(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
@@ -352,17 +391,17 @@ bool peek_plain_line(asm_context& ctx, token& first, token& second, plain_line& 
     const char* const bound = text + std::min(held, PLAIN_LINE_LIMIT);
     line = plain_line{};
     const char* end = nullptr;
-    const char* p = skip_blanks(text);
+    const char* p = skip_blanks(text, bound);
     if (*p == '\n' || *p == ';') {
         end = rest_end(p, bound);
     } else {
         if (!starts_name(static_cast<unsigned char>(*p))) return false;
         p = text + scan_name(first, text, static_cast<int>(p - text));
-        p = skip_blanks(p);
+        p = skip_blanks(p, bound);
         token* name = &first;
         if (*p == ':') {
             line.label = &first;
-            p = skip_blanks(p + 1);
+            p = skip_blanks(p + 1, bound);
             name = nullptr;
             if (*p == '\n' || *p == ';') {
                 end = rest_end(p, bound);
@@ -392,8 +431,9 @@ void take_plain_line(asm_context& ctx, const plain_line& line) {
 // at every token.
 [[gnu::always_inline]] static inline int16_t scan_in(const char* s, int& pos, token& tok) {
     int p = pos;
-    // Runs of blanks (indentation above all) are stepped over eight at a time; the
-    // line's NUL ends any run within the buffer.
+    // Mostly one blank stands between tokens; longer runs (indentation above all) are
+    // stepped over eight at a time, and the line's NUL ends any run within the buffer.
+    if (s[p] == ' ') ++p;
     while (s[p] == ' ') {
         if (p + static_cast<int>(sizeof(uint64_t)) > LINE_SIZE) {
             ++p;

@@ -70,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         LexRow{"semicolon_constant_is_cut_by_the_comment",
                "ldi r16,';'",
                {{TK_IDENT, "ldi"}, {TK_IDENT, "r16"}, {TK_COMMA, ","}, {TK_OTHER, "'"}}},
-        LexRow{"tabs_become_blanks", "ldi\tr16,\t5", {{TK_IDENT, "ldi"}, {TK_IDENT, "r16"}, {TK_COMMA, ","}, {TK_NUMBER, "5"}}}),
+        LexRow{"tabs_become_blanks", "ldi\tr16,\t5", {{TK_IDENT, "ldi"}, {TK_IDENT, "r16"}, {TK_COMMA, ","}, {TK_NUMBER, "5"}}},
+        LexRow{"numbers_keep_only_their_own_text",
+               "12abc 0x1fz 7,$a0 0b101b",
+               {{TK_NUMBER, "12"}, {TK_IDENT, "abc"}, {TK_NUMBER, "1f"}, {TK_IDENT, "z"}, {TK_NUMBER, "7"},
+                {TK_COMMA, ","}, {TK_NUMBER, "a0"}, {TK_NUMBER, "101"}, {TK_IDENT, "b"}}}),
     RowName());
 
 struct NumberRow {
@@ -118,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberRow{"decimal_sign_bit", "2147483648", TK_NUMBER, INT32_MIN},
                       NumberRow{"hex_past_32_bits", "0x100000000", TK_BADNUM, 0},
                       NumberRow{"decimal_past_32_bits", "4294967296", TK_BADNUM, 0},
+                      NumberRow{"decimal_19_digits", "9999999999999999999", TK_BADNUM, 0},
+                      NumberRow{"decimal_past_64_bits", "18446744073709551621", TK_BADNUM, 0},
+                      NumberRow{"decimal_long_but_small", "00000000000000000000012", TK_NUMBER, 10},
                       NumberRow{"octal_past_32_bits", "040000000000", TK_BADNUM, 0},
                       NumberRow{"dollar_past_32_bits", "$123456789", TK_BADNUM, 0},
                       NumberRow{"char_letter", "'a'", TK_NUMBER, 97},
@@ -153,6 +160,38 @@ TEST_F(Reader, StringsKeepAllTheirCharacters) {
     EXPECT_EQ(std::string(tok.text), body);
     EXPECT_EQ(scan_token(ctx, tok), TK_COMMA);
 }
+
+struct SignificantRow {
+    const char* name;
+    std::string line;
+    std::string kept;  // line_buffer: up to the line end or a ';', white space as blanks, no trailing blanks
+};
+
+class SignificantPart : public CoreTest<::testing::TestWithParam<SignificantRow>> {};
+
+TEST_P(SignificantPart, IsTheLineBeforeItsCommentWithoutTrailingBlanks) {
+    const SignificantRow& row = GetParam();
+    load_line(row.line);
+    EXPECT_EQ(std::string(ctx.line_buffer), row.kept);
+    EXPECT_EQ(std::string(ctx.listing_line), row.line + "\n");
+    EXPECT_EQ(ctx.listing_length, row.line.size() + 1);
+}
+
+// The stop falls at each place of an eight-byte word, after text and after blanks.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SignificantPart,
+    ::testing::Values(SignificantRow{"short", "nop", "nop"}, SignificantRow{"one_word", "abcdefg;", "abcdefg"},
+                      SignificantRow{"word_then_stop", "abcdefgh;x", "abcdefgh"},
+                      SignificantRow{"blanks_before_comment", "nop   ;c", "nop"},
+                      SignificantRow{"blanks_across_words", "ldi r16,5       ; c", "ldi r16,5"},
+                      SignificantRow{"indented", "        ldd   r5, Y+53", "        ldd   r5, Y+53"},
+                      SignificantRow{"indented_with_comment", "        sei ; x", "        sei"},
+                      SignificantRow{"tab_before_comment", "a\t;b", "a"},
+                      SignificantRow{"tab_inside", "abc\tdefghij\tk", "abc defghij k"},
+                      SignificantRow{"trailing_tab", "x       \t", "x"},
+                      SignificantRow{"control_character_is_text", "a\x01b;c", "a\x01b"},
+                      SignificantRow{"control_character_late", "abcdefghij\x02", "abcdefghij\x02"}),
+    RowName());
 
 // A physical line of `length` characters, then a short one.
 struct LongLineRow {
