@@ -66,8 +66,30 @@ symbol* symbol_table::sym_lookup(const char* name, int kind, uint32_t hash) {
     if (p.cells.empty()) return nullptr;
     const slot& s = p.cells[find(p, name, kind, key)];
     if (!s.record) return nullptr;
-    seen = recent {key, &records_[s.record - 1]};
+    seen = recent {key, s.record - 1, &records_[s.record - 1]};
     return seen.entry;
+}
+
+symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash) {
+    if (kind < 0 || kind >= SYM_KIND_LIMIT) return nullptr;
+    const uint32_t key = key_hash(hash, kind);
+    recent& seen = recent_[key % RECENT_COUNT];
+    if (seen.entry && seen.hash == key && seen.entry->kind == kind && same_name(seen.entry->name, name)) {
+        next_defined_ = seen.record + 1;
+        return seen.entry;
+    }
+    if (!taken_over_ && next_defined_ < records_.size()) {
+        symbol& r = records_[next_defined_];
+        if (r.kind == kind && same_name(r.name, name)) {
+            seen = recent {key, static_cast<uint32_t>(next_defined_), &r};
+            ++next_defined_;
+            return &r;
+        }
+    }
+    symbol* found = sym_lookup(name, kind, hash);
+    // Every way sym_lookup finds an entry leaves it in the recent slot of its key.
+    if (found) next_defined_ = seen.record + 1;
+    return found;
 }
 
 symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_name, uint32_t name_hash) {
@@ -87,8 +109,9 @@ symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_
         const uint32_t hash = key_hash(name_hash, kind);
         slot& at = p.cells[find(p, s.name, kind, hash)];
         if (at.record == 0) ++p.used;
+        else taken_over_ = true;
         at = slot {hash, static_cast<uint32_t>(records_.size())};
-        recent_[hash % RECENT_COUNT] = recent {hash, &s};
+        recent_[hash % RECENT_COUNT] = recent {hash, static_cast<uint32_t>(records_.size() - 1), &s};
         return &s;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -115,7 +138,7 @@ const char* symbol_table::keep_name(const char* name) {
 }
 
 symbol* symbol_table::sym_insert_new(const char* name, int kind, int info, int owns_name, uint32_t hash) {
-    if (sym_lookup(name, kind, hash)) return nullptr;
+    if (find_defined(name, kind, hash)) return nullptr;
     return sym_create(name, kind, info, owns_name, hash);
 }
 
@@ -133,6 +156,8 @@ void symbol_table::sym_clear() {
         p.used = 0;
     }
     std::fill(std::begin(recent_), std::end(recent_), recent {});
+    next_defined_ = 0;
+    taken_over_ = false;
     records_.clear();
     name_blocks_.clear();
     name_room_ = 0;

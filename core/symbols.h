@@ -93,10 +93,20 @@ private:
     // replaces the one its slot here holds, so a hit is always the newest entry.
     struct recent {
         uint32_t hash = 0;
+        uint32_t record = 0;  // the entry's number in records_
         symbol* entry = nullptr;
     };
     static constexpr size_t RECENT_COUNT = 2048;
     recent recent_[RECENT_COUNT];
+
+    // The second pass defines its names in the order the first one made them: a
+    // definition tries the entry after the one the last definition found before the
+    // table, whose cells a source of many names spreads far beyond the caches. Only
+    // while no key has a second entry, so that a name's one entry is the one found.
+    size_t next_defined_ = 0;
+    bool taken_over_ = false;
+    // The entry a definition's lookup finds, as sym_lookup would.
+    symbol* find_defined(const char* name, int kind, uint32_t hash);
 
     // A copy of name that lasts until sym_clear; throws bad_alloc.
     const char* keep_name(const char* name);

@@ -1,4 +1,5 @@
 // The symbol table: one entry per name and kind, insertion rules, clearing and the entry limit.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,6 +70,34 @@ TEST(SymbolTable, TheNewestEntryIsFoundRightAfterTheOldOne) {
     t.sym_clear();
     EXPECT_EQ(t.sym_lookup("acc", SYM_VARIABLE), nullptr);
     EXPECT_EQ(t.sym_lookup("acc", SYM_MACRO), nullptr);
+}
+
+// A second pass meets the definitions in the order the first made them; each finds
+// its own entry, and a name that got a newer entry is found as that one afterwards.
+// Enough names follow the newer entry that the cache of recent lookups forgets it.
+TEST(SymbolTable, DefinitionsMetAgainInOrderFindTheirNewestEntries) {
+    symbol_table t;
+    constexpr int NAMES = 3000, LATER = 20000;
+    auto name = [](const char* prefix, int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s%d", prefix, i);
+        return std::string(text);
+    };
+    std::vector<symbol*> first;
+    for (int i = 0; i < NAMES; ++i) {
+        first.push_back(t.sym_insert_new(name("n", i).c_str(), SYM_VARIABLE, SV_LABEL, 1));
+        ASSERT_NE(first.back(), nullptr);
+    }
+    symbol* newer = t.sym_create("n100", SYM_VARIABLE, SV_SET, 1);
+    ASSERT_NE(newer, nullptr);
+    for (int i = 0; i < LATER; ++i) ASSERT_NE(t.sym_insert_new(name("m", i).c_str(), SYM_VARIABLE, SV_LABEL, 1), nullptr);
+
+    for (int i = 0; i < NAMES; ++i) {
+        const std::string n = name("n", i);
+        EXPECT_EQ(t.sym_insert_new(n.c_str(), SYM_VARIABLE, SV_LABEL, 1), nullptr) << n;
+        EXPECT_EQ(t.sym_lookup(n.c_str(), SYM_VARIABLE), i == 100 ? newer : first[static_cast<size_t>(i)]) << n;
+    }
+    EXPECT_EQ(t.size(), static_cast<size_t>(NAMES + 1 + LATER));
 }
 
 TEST(SymbolTable, SetChangesOnlyInfo) {
