@@ -50,8 +50,7 @@ namespace {
 // files. Every text read is kept for the queries; nothing is ever written.
 class overlay_file_system : public FileSystem {
 public:
-    overlay_file_system(const project_input& input, std::string directory)
-        : directory_(std::move(directory)) {
+    overlay_file_system(const project_input& input, std::string directory) : directory_(std::move(directory)) {
         for (const auto& [name, text] : input.buffers) buffers_[clean_path(name, directory_)] = text;
     }
 
@@ -74,10 +73,12 @@ public:
         file_info info;
         const std::string path = clean_path(name, directory_);
         struct stat st {};
-        if (buffers_.count(path) || texts.count(path)) info.kind = file_kind::regular;
-        else if (::stat(path.c_str(), &st) == 0) info.kind = S_ISREG(st.st_mode) ? file_kind::regular
-                                                             : S_ISDIR(st.st_mode) ? file_kind::directory
-                                                                                    : file_kind::other;
+        if (buffers_.count(path) || texts.count(path))
+            info.kind = file_kind::regular;
+        else if (::stat(path.c_str(), &st) == 0)
+            info.kind = S_ISREG(st.st_mode)   ? file_kind::regular
+                        : S_ISDIR(st.st_mode) ? file_kind::directory
+                                              : file_kind::other;
         return info;
     }
     bool same_file(const std::string& a, const std::string& b) override {
@@ -132,15 +133,16 @@ public:
         r.number = d.number;
         r.text = d.text;
         const char* kind = d.level == severity::error ? "error : " : d.level == severity::warning ? "warning : " : "";
-        if (d.file.empty()) r.printed_line = kind + r.text;
-        else r.printed_line = r.written + "(" + std::to_string(d.line) + ") : " + kind + r.text;
+        if (d.file.empty())
+            r.printed_line = kind + r.text;
+        else
+            r.printed_line = r.written + "(" + std::to_string(d.line) + ") : " + kind + r.text;
         a_.diagnostics.push_back(std::move(r));
     }
 
     void symbol_defined(const symbol_definition& d) override {
         const int32_t value = d.entry->kind == SYM_REGISTER ? d.entry->info : d.entry->value;
-        definitions.push_back({d.entry, cleaned(d.path), d.line, d.last_line, d.segment,
-                               d.pass, value});
+        definitions.push_back({d.entry, cleaned(d.path), d.line, d.last_line, d.segment, d.pass, value});
     }
 
     void file_included(const inclusion& i) override {
@@ -160,9 +162,8 @@ public:
         e.digits = l.digits;
         e.in_macro = l.in_macro;
         // Lines come in order within a file: the end is the place to look first.
-        auto at = lines_->try_emplace(lines_->empty() || lines_->rbegin()->first < l.line ? lines_->end()
-                                                                                       : lines_->lower_bound(l.line),
-                                      l.line);
+        auto at = lines_->try_emplace(
+            lines_->empty() || lines_->rbegin()->first < l.line ? lines_->end() : lines_->lower_bound(l.line), l.line);
         at->second.push_back(std::move(e));
     }
 
@@ -206,9 +207,12 @@ symbol_kind kind_of(const symbol& s) {
 // The groups names are kept apart in, as the symbol table keeps them by kind.
 size_t group_of(symbol_kind kind) {
     switch (kind) {
-    case symbol_kind::register_alias: return 1;
-    case symbol_kind::macro: return 2;
-    default: return 0;
+        case symbol_kind::register_alias:
+            return 1;
+        case symbol_kind::macro:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -232,8 +236,8 @@ text_range name_range(std::string_view line_text, int32_t line, std::string_view
 }  // namespace
 
 const char* symbol_kind_name(symbol_kind kind) {
-    static constexpr const char* kNames[] = {"label", "macro label", "constant (.equ)", "variable (.set)",
-                                             "register alias (.def)", "macro"};
+    static constexpr const char* kNames[] = {"label",           "macro label",           "constant (.equ)",
+                                             "variable (.set)", "register alias (.def)", "macro"};
     return kNames[static_cast<size_t>(kind)];
 }
 
@@ -248,11 +252,14 @@ std::string listed_text(const listed_entry& entry) {
     return out;
 }
 
-std::string analysis::clean_path(const std::string& name) const { return editor::clean_path(name, working_directory); }
+std::string analysis::clean_path(const std::string& name) const {
+    return editor::clean_path(name, working_directory);
+}
 
 long analysis::find_symbol(std::string_view name, symbol_kind kind, std::string_view macro) const {
     const auto& index = index_[group_of(kind)];
-    auto it = kind == symbol_kind::macro_label ? index.find(std::string(macro) + "." + std::string(name)) : index.find(name);
+    auto it =
+        kind == symbol_kind::macro_label ? index.find(std::string(macro) + "." + std::string(name)) : index.find(name);
     return it == index.end() ? -1 : static_cast<long>(it->second);
 }
 
@@ -263,7 +270,8 @@ std::string_view analysis::line_text(const std::string& file, int32_t line) cons
     const std::vector<uint32_t>& s = starts->second;
     if (static_cast<size_t>(line) > s.size()) return {};
     const uint32_t from = s[static_cast<size_t>(line) - 1];
-    const uint32_t to = static_cast<size_t>(line) < s.size() ? s[static_cast<size_t>(line)] : static_cast<uint32_t>(text->second.size());
+    const uint32_t to = static_cast<size_t>(line) < s.size() ? s[static_cast<size_t>(line)]
+                                                             : static_cast<uint32_t>(text->second.size());
     std::string_view v(text->second.data() + from, to - from);
     if (!v.empty() && v.back() == '\n') v.remove_suffix(1);
     if (!v.empty() && v.back() == '\r') v.remove_suffix(1);
@@ -310,11 +318,14 @@ void gather_symbols(analysis& a, const std::vector<definition_event>& events) {
         s.value = kind == symbol_kind::register_alias ? e.entry->info : e.entry->value;
         const std::string_view text = a.line_text(e.path, e.line);
         const location where{e.path, name_range(text, e.line, name, kind)};
-        auto site = std::find_if(s.sites.begin(), s.sites.end(),
-                                 [&](const definition_site& d) { return d.where == where; });
-        if (site == s.sites.end()) s.sites.push_back({where, e.value});
-        else site->value = e.value;  // a later pass gives the value it keeps
-        if (s.written.empty()) s.written = std::string(text.substr(where.range.start, where.range.end - where.range.start));
+        auto site =
+            std::find_if(s.sites.begin(), s.sites.end(), [&](const definition_site& d) { return d.where == where; });
+        if (site == s.sites.end())
+            s.sites.push_back({where, e.value});
+        else
+            site->value = e.value;  // a later pass gives the value it keeps
+        if (s.written.empty())
+            s.written = std::string(text.substr(where.range.start, where.range.end - where.range.start));
         if (kind == symbol_kind::macro) {
             s.body_first_line = e.line;
             s.body_last_line = e.last_line;
@@ -349,7 +360,8 @@ void gather_references(const analysis& a, std::vector<reference>& references, st
     std::bitset<1 << 14> hashes;
     for (const symbol_info& s : a.symbols) {
         hashes.set(sym_name_hash(s.name.c_str()) % hashes.size());
-        if (s.kind == symbol_kind::macro) bodies[s.definition().file].push_back({s.body_first_line, s.body_last_line, &s.name});
+        if (s.kind == symbol_kind::macro)
+            bodies[s.definition().file].push_back({s.body_first_line, s.body_last_line, &s.name});
     }
     for (const auto& [file, text] : a.texts) {
         const std::vector<body_range>& in_file = bodies[file];
@@ -427,8 +439,8 @@ std::unique_ptr<analysis> analyze(const project_input& input) {
     // tevasm beside it; a relative one where this process runs, as the name says.
     const bool rooted = !input.main_source.empty() && input.main_source[0] == '/';
     a->working_directory = !input.working_directory.empty() ? clean_path(input.working_directory, cwd)
-                           : rooted                           ? directory_of(clean_path(input.main_source, cwd))
-                                                              : cwd;
+                           : rooted                         ? directory_of(clean_path(input.main_source, cwd))
+                                                            : cwd;
     a->main_file = a->clean_path(input.main_source);
 
     overlay_file_system fs(input, a->working_directory);

@@ -50,9 +50,9 @@ struct project_input {
 
 // One diagnostic exactly as tevasm prints it.
 struct diagnostic_record {
-    std::string file;      // cleaned path; empty for a diagnostic of the whole run
-    std::string written;   // the name tevasm prints
-    int32_t line = 0;      // 0 with no position
+    std::string file;     // cleaned path; empty for a diagnostic of the whole run
+    std::string written;  // the name tevasm prints
+    int32_t line = 0;     // 0 with no position
     severity level = severity::error;
     int number = MSG_OWN_TEXT;
     std::string text;          // the message alone
@@ -78,7 +78,7 @@ struct definition_site {
 struct symbol_info {
     std::string name;     // in lower case as the assembler keeps it; a macro label as "label"
     std::string written;  // as its definition spells it
-    std::string macro;  // macro_label: the macro it belongs to
+    std::string macro;    // macro_label: the macro it belongs to
     symbol_kind kind = symbol_kind::label;
     // The value at the end of the run: an address (labels: in words in the code segment,
     // in bytes in the data and EEPROM segments; macro labels: words from the macro's
@@ -102,16 +102,16 @@ struct reference {
 };
 
 struct include_info {
-    location where;         // the string of the .include, its quotes included
-    std::string name;       // as written
-    std::string resolved;   // the file it opened (cleaned); empty when it was not found
+    location where;        // the string of the .include, its quotes included
+    std::string name;      // as written
+    std::string resolved;  // the file it opened (cleaned); empty when it was not found
 };
 
 // A line the listing shows with an address: its values as listed.
 struct listed_entry {
     uint32_t address = 0;
     std::vector<uint32_t> values;
-    int digits = 0;  // hexadecimal digits of each value (4 for words, 2 for bytes)
+    int digits = 0;         // hexadecimal digits of each value (4 for words, 2 for bytes)
     bool in_macro = false;  // from the expansion of the line's macro call
 };
 

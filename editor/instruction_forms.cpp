@@ -29,34 +29,54 @@ struct operand_text {
 std::vector<operand_text> step_forms(tev::operand_steps::Step step, tev::OperandClass op_class, bool first) {
     using namespace tev::operand_steps;
     switch (step) {
-    case REG_RD: return {first ? operand_text{"Rd", 'd', "r0", "r31"} : operand_text{"Rr", 'r', "r0", "r31"}};
-    case REG_RR: return {{"Rr", 'r', "r0", "r31"}};
-    case REG_RD_HIGH: return {{"Rd", 'd', "r16", "r31"}};
-    case REG_RR_HIGH: return {{"Rr", 'r', "r16", "r31"}};
-    case REG_RD_MID: return {{"Rd", 'd', "r16", "r23"}};
-    case REG_RR_MID: return {{"Rr", 'r', "r16", "r23"}};
-    case BIT_FIELD3:
-        return {op_class == tev::OP_SBIT_BRANCH ? operand_text{"s", 's', "0", "7"} : operand_text{"b", 'b', "0", "7"}};
-    case BIT_FIELD3_HIGH: return {{"s", 's', "0", "7"}};
-    case IMM8: return {{"K", 'K', "0", "255"}};
-    case IMM6: return {{"K", 'K', "0", "63"}};
-    case IO6: return {{"A", 'A', "0", "63"}};
-    case IO5: return {{"A", 'A', "0", "31"}};
-    case POINTER:
-        return {{"X", 0, "x", "x"},   {"X+", 0, "x+", "x+"}, {"-X", 0, "-x", "-x"},
-                {"Y", 0, "y", "y"},   {"Y+", 0, "y+", "y+"}, {"-Y", 0, "-y", "-y"},
-                {"Z", 0, "z", "z"},   {"Z+", 0, "z+", "z+"}, {"-Z", 0, "-z", "-z"}};
-    case DISP: return {{"Y+q", 'q', "y+0", "y+63"}, {"Z+q", 'q', "z+0", "z+63"}};
-    case LPM_Z: return {{"Z", 0, "z", "z"}, {"Z+", 0, "z+", "z+"}};
-    case PAIR_FIRST:
-        return {op_class == tev::OP_WPAIR_K6 ? operand_text{"Rd", 'd', "r24", "r30"} : operand_text{"Rd", 'd', "r0", "r30"}};
-    case PAIR_SECOND: return {{"Rr", 'r', "r0", "r30"}};
-    case ADDR16: return {{"k", 'k', "0", "65535"}};
-    case JUMP22: return {{"k", 'k', "0", "0x3fffff"}};
-    // The field holds the distance from the instruction minus one: pc+1 gives zeros.
-    case BRANCH7:
-    case RJUMP12: return {{"k", 'k', "pc+1", "pc"}};
-    default: return {};
+        case REG_RD:
+            return {first ? operand_text{"Rd", 'd', "r0", "r31"} : operand_text{"Rr", 'r', "r0", "r31"}};
+        case REG_RR:
+            return {{"Rr", 'r', "r0", "r31"}};
+        case REG_RD_HIGH:
+            return {{"Rd", 'd', "r16", "r31"}};
+        case REG_RR_HIGH:
+            return {{"Rr", 'r', "r16", "r31"}};
+        case REG_RD_MID:
+            return {{"Rd", 'd', "r16", "r23"}};
+        case REG_RR_MID:
+            return {{"Rr", 'r', "r16", "r23"}};
+        case BIT_FIELD3:
+            return {op_class == tev::OP_SBIT_BRANCH ? operand_text{"s", 's', "0", "7"}
+                                                    : operand_text{"b", 'b', "0", "7"}};
+        case BIT_FIELD3_HIGH:
+            return {{"s", 's', "0", "7"}};
+        case IMM8:
+            return {{"K", 'K', "0", "255"}};
+        case IMM6:
+            return {{"K", 'K', "0", "63"}};
+        case IO6:
+            return {{"A", 'A', "0", "63"}};
+        case IO5:
+            return {{"A", 'A', "0", "31"}};
+        case POINTER:
+            return {{"X", 0, "x", "x"}, {"X+", 0, "x+", "x+"}, {"-X", 0, "-x", "-x"},
+                    {"Y", 0, "y", "y"}, {"Y+", 0, "y+", "y+"}, {"-Y", 0, "-y", "-y"},
+                    {"Z", 0, "z", "z"}, {"Z+", 0, "z+", "z+"}, {"-Z", 0, "-z", "-z"}};
+        case DISP:
+            return {{"Y+q", 'q', "y+0", "y+63"}, {"Z+q", 'q', "z+0", "z+63"}};
+        case LPM_Z:
+            return {{"Z", 0, "z", "z"}, {"Z+", 0, "z+", "z+"}};
+        case PAIR_FIRST:
+            return {op_class == tev::OP_WPAIR_K6 ? operand_text{"Rd", 'd', "r24", "r30"}
+                                                 : operand_text{"Rd", 'd', "r0", "r30"}};
+        case PAIR_SECOND:
+            return {{"Rr", 'r', "r0", "r30"}};
+        case ADDR16:
+            return {{"k", 'k', "0", "65535"}};
+        case JUMP22:
+            return {{"k", 'k', "0", "0x3fffff"}};
+        // The field holds the distance from the instruction minus one: pc+1 gives zeros.
+        case BRANCH7:
+        case RJUMP12:
+            return {{"k", 'k', "pc+1", "pc"}};
+        default:
+            return {};
     }
 }
 
@@ -157,7 +177,6 @@ void mnemonic_forms(Assembler& assembler, const tev::mnemonic_row& m, std::vecto
         rows.push_back(std::move(f));
     }
 }
-
 
 }  // namespace
 

@@ -118,11 +118,11 @@ constexpr named_line kDirectiveHelp[] = {
 static_assert(sizeof kDirectiveHelp / sizeof kDirectiveHelp[0] == DIRECTIVE_COUNT, "a line for every directive");
 
 constexpr named_line kFunctionHelp[] = {
-    {"high", "high(x): bits 8-15 of x"},  {"low", "low(x): bits 0-7 of x"},
-    {"byte1", "byte1(x): bits 0-7 of x"}, {"byte2", "byte2(x): bits 8-15 of x"},
+    {"high", "high(x): bits 8-15 of x"},    {"low", "low(x): bits 0-7 of x"},
+    {"byte1", "byte1(x): bits 0-7 of x"},   {"byte2", "byte2(x): bits 8-15 of x"},
     {"byte3", "byte3(x): bits 16-23 of x"}, {"byte4", "byte4(x): bits 24-31 of x"},
-    {"page", "page(x): bits 16-21 of x"}, {"log2", "log2(x): the number of the highest bit set in x"},
-    {"exp2", "exp2(x): 2 to the power x"}, {"lwrd", "lwrd(x): bits 0-15 of x"},
+    {"page", "page(x): bits 16-21 of x"},   {"log2", "log2(x): the number of the highest bit set in x"},
+    {"exp2", "exp2(x): 2 to the power x"},  {"lwrd", "lwrd(x): bits 0-15 of x"},
     {"hwrd", "hwrd(x): bits 16-31 of x"},
 };
 static_assert(sizeof kFunctionHelp / sizeof kFunctionHelp[0] == FUNCTION_COUNT, "a line for every function");
@@ -135,7 +135,9 @@ std::string find_line(const named_line* rows, size_t count, std::string_view nam
 
 }  // namespace
 
-std::string operand_text(const mnemonic_row& row) { return kClassHelp[row.op_class].operands; }
+std::string operand_text(const mnemonic_row& row) {
+    return kClassHelp[row.op_class].operands;
+}
 
 std::string devices_lacking(char group) {
     std::string names;

@@ -15,7 +15,9 @@ namespace {
 // The reader keeps this many bytes of a line; the rest is cut.
 constexpr size_t KEPT_LENGTH = LINE_SIZE - 2;
 
-constexpr bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The vocabulary filed by the symbol table's own name hash, which the tokenizer takes
 // while it scans a name: open addressing, a few cells per word.
@@ -61,7 +63,9 @@ const vocabulary& words() {
 
 }  // namespace
 
-const vocabulary_word* find_word(std::string_view name) { return words().find(name, sym_name_hash(std::string(name).c_str())); }
+const vocabulary_word* find_word(std::string_view name) {
+    return words().find(name, sym_name_hash(std::string(name).c_str()));
+}
 
 const vocabulary_word* find_word(const scanned_token& t) {
     if (t.kind != TK_IDENT && t.kind != TK_DIRECTIVE) return nullptr;
@@ -133,20 +137,25 @@ bool line_scanner::next(scanned_token& t) {
     }
     t.directive = directive_;
     switch (t.kind) {
-    case TK_BACKSLASH:
-        statement_start_ = true;
-        operand_ = -1;
-        return true;
-    case TK_LPAREN: ++depth_; break;
-    case TK_RPAREN: if (depth_ > 0) --depth_; break;
-    case TK_COMMA:
-        if (depth_ == 0) {
-            t.operand = operand_;
-            ++operand_;
+        case TK_BACKSLASH:
+            statement_start_ = true;
+            operand_ = -1;
             return true;
-        }
-        break;
-    default: break;
+        case TK_LPAREN:
+            ++depth_;
+            break;
+        case TK_RPAREN:
+            if (depth_ > 0) --depth_;
+            break;
+        case TK_COMMA:
+            if (depth_ == 0) {
+                t.operand = operand_;
+                ++operand_;
+                return true;
+            }
+            break;
+        default:
+            break;
     }
     t.operand = operand_;
     return true;

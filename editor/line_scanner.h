@@ -32,7 +32,7 @@ struct scanned_token {
     int16_t kind = TK_END;
     std::string_view text;  // names in lower case as the assembler keeps them; a string's contents
     int32_t value = 0;
-    uint32_t hash = 0;  // names: the symbol table's hash of text
+    uint32_t hash = 0;            // names: the symbol table's hash of text
     bool label = false;           // "name" of a "name:" at the start of the line
     bool statement_name = false;  // the first word of a statement
     int16_t directive = 0;        // the statement's directive code, 0 for none

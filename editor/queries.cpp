@@ -30,7 +30,8 @@ const reference* reference_at(const analysis& a, const std::string& file, const 
     auto it = std::lower_bound(a.references().begin(), a.references().end(), std::make_pair(&file, r),
                                [](const reference& ref, const std::pair<const std::string*, text_range>& key) {
                                    if (ref.where.file != *key.first) return ref.where.file < *key.first;
-                                   if (ref.where.range.line != key.second.line) return ref.where.range.line < key.second.line;
+                                   if (ref.where.range.line != key.second.line)
+                                       return ref.where.range.line < key.second.line;
                                    return ref.where.range.start < key.second.start;
                                });
     if (it == a.references().end() || it->where.file != file || !(it->where.range == r)) return nullptr;
@@ -54,9 +55,12 @@ std::string hex_and_decimal(int32_t v) {
 
 const char* segment_name(Segment s) {
     switch (s) {
-    case Segment::Data: return "data segment";
-    case Segment::Eeprom: return "EEPROM segment";
-    default: return "code segment";
+        case Segment::Data:
+            return "data segment";
+        case Segment::Eeprom:
+            return "EEPROM segment";
+        default:
+            return "code segment";
     }
 }
 
@@ -70,26 +74,28 @@ std::string register_text(int n) {
 std::string symbol_text(const analysis& a, const symbol_info& s) {
     std::string out = s.written.empty() ? s.name : s.written;
     switch (s.kind) {
-    case symbol_kind::register_alias:
-        out += ": register alias (.def) of r" + std::to_string(s.value);
-        break;
-    case symbol_kind::macro:
-        out += ": macro, " + std::to_string(s.parameter_count) +
-               (s.parameter_count == 1 ? " parameter, " : " parameters, ") + std::to_string(s.value) +
-               (s.value == 1 ? " word" : " words");
-        break;
-    case symbol_kind::macro_label:
-        out += ": label of macro " + s.macro + ", " + std::to_string(s.value) + " words from its start";
-        break;
-    default:
-        out += std::string(": ") + symbol_kind_name(s.kind) + " = " + hex_and_decimal(s.value);
-        if (s.kind == symbol_kind::label) out += std::string(", ") + segment_name(s.segment);
-        break;
+        case symbol_kind::register_alias:
+            out += ": register alias (.def) of r" + std::to_string(s.value);
+            break;
+        case symbol_kind::macro:
+            out += ": macro, " + std::to_string(s.parameter_count) +
+                   (s.parameter_count == 1 ? " parameter, " : " parameters, ") + std::to_string(s.value) +
+                   (s.value == 1 ? " word" : " words");
+            break;
+        case symbol_kind::macro_label:
+            out += ": label of macro " + s.macro + ", " + std::to_string(s.value) + " words from its start";
+            break;
+        default:
+            out += std::string(": ") + symbol_kind_name(s.kind) + " = " + hex_and_decimal(s.value);
+            if (s.kind == symbol_kind::label) out += std::string(", ") + segment_name(s.segment);
+            break;
     }
     const location& d = s.definition();
     // A define of the project stands before the main source's first line.
-    if (d.range.line < 1) out += "\nDefined before the first line (a define of the project)";
-    else out += "\nDefined at " + shown_path(a, d.file) + ":" + std::to_string(d.range.line);
+    if (d.range.line < 1)
+        out += "\nDefined before the first line (a define of the project)";
+    else
+        out += "\nDefined at " + shown_path(a, d.file) + ":" + std::to_string(d.range.line);
     for (size_t i = 1; i < s.sites.size() && s.kind == symbol_kind::set; ++i)
         out += "\nSet again at " + shown_path(a, s.sites[i].where.file) + ":" +
                std::to_string(s.sites[i].where.range.line) + " to " + hex_and_decimal(s.sites[i].value);
@@ -111,7 +117,9 @@ std::string number_text(int32_t v) {
 
 }  // namespace
 
-std::string mnemonic_help(const mnemonic_row& row) { return mnemonic_text(row); }
+std::string mnemonic_help(const mnemonic_row& row) {
+    return mnemonic_text(row);
+}
 
 target target_at(const analysis& a, const std::string& file, int32_t line, uint32_t column) {
     target found;
@@ -139,53 +147,59 @@ target target_at(const analysis& a, const std::string& file, int32_t line, uint3
     if (found.text.empty()) found.text = std::string(text.substr(hit.start, hit.length));
     found.value = hit.value;
     switch (hit.kind) {
-    case TK_IDENT: {
-        if (const reference* r = reference_at(a, file, found.range)) {
-            found.kind = target_kind::symbol;
-            found.symbol = static_cast<long>(r->symbol);
+        case TK_IDENT: {
+            if (const reference* r = reference_at(a, file, found.range)) {
+                found.kind = target_kind::symbol;
+                found.symbol = static_cast<long>(r->symbol);
+                return found;
+            }
+            const vocabulary_word* w = find_word(found.text);
+            if (!w) return found;
+            switch (w->kind) {
+                case vocabulary_word::mnemonic:
+                    if (hit.statement_name) {
+                        found.kind = target_kind::mnemonic;
+                        found.row = w->row;
+                    }
+                    break;
+                case vocabulary_word::register_name:
+                    if (!hit.statement_name) {
+                        found.kind = target_kind::register_name;
+                        found.value = w->code;
+                    }
+                    break;
+                case vocabulary_word::function:
+                    found.kind = target_kind::function;
+                    found.value = w->code;
+                    break;
+                default:
+                    break;
+            }
             return found;
         }
-        const vocabulary_word* w = find_word(found.text);
-        if (!w) return found;
-        switch (w->kind) {
-        case vocabulary_word::mnemonic:
-            if (hit.statement_name) {
-                found.kind = target_kind::mnemonic;
-                found.row = w->row;
-            }
-            break;
-        case vocabulary_word::register_name:
-            if (!hit.statement_name) {
-                found.kind = target_kind::register_name;
+        case TK_DIRECTIVE: {
+            const vocabulary_word* w = find_word(found.text);
+            if (w && w->kind == vocabulary_word::directive) {
+                found.kind = target_kind::directive;
                 found.value = w->code;
             }
-            break;
-        case vocabulary_word::function:
-            found.kind = target_kind::function;
-            found.value = w->code;
-            break;
-        default: break;
+            return found;
         }
-        return found;
-    }
-    case TK_DIRECTIVE: {
-        const vocabulary_word* w = find_word(found.text);
-        if (w && w->kind == vocabulary_word::directive) {
-            found.kind = target_kind::directive;
-            found.value = w->code;
-        }
-        return found;
-    }
-    case TK_NUMBER: found.kind = target_kind::number; return found;
-    case TK_MACRO_PARAMETER: found.kind = target_kind::macro_parameter; return found;
-    case TK_STRING:
-        for (size_t i = 0; i < a.includes().size(); ++i)
-            if (a.includes()[i].where.file == file && a.includes()[i].where.range == found.range) {
-                found.kind = target_kind::include;
-                found.include = static_cast<long>(i);
-            }
-        return found;
-    default: return found;
+        case TK_NUMBER:
+            found.kind = target_kind::number;
+            return found;
+        case TK_MACRO_PARAMETER:
+            found.kind = target_kind::macro_parameter;
+            return found;
+        case TK_STRING:
+            for (size_t i = 0; i < a.includes().size(); ++i)
+                if (a.includes()[i].where.file == file && a.includes()[i].where.range == found.range) {
+                    found.kind = target_kind::include;
+                    found.include = static_cast<long>(i);
+                }
+            return found;
+        default:
+            return found;
     }
 }
 
@@ -210,33 +224,40 @@ std::vector<location> references_at(const analysis& a, const std::string& file, 
 std::string hover_at(const analysis& a, const std::string& file, int32_t line, uint32_t column) {
     const target t = target_at(a, file, line, column);
     switch (t.kind) {
-    case target_kind::symbol: return symbol_text(a, a.symbols[static_cast<size_t>(t.symbol)]);
-    case target_kind::mnemonic: return mnemonic_text(*t.row);
-    case target_kind::directive: return directive_text(t.text);
-    case target_kind::function: return function_text(t.text);
-    case target_kind::register_name: {
-        std::string out = register_text(t.value), aliases;
-        for (const symbol_info& s : a.symbols)
-            if (s.kind == symbol_kind::register_alias && s.value == t.value)
-                aliases += (aliases.empty() ? "" : ", ") + (s.written.empty() ? s.name : s.written);
-        if (!aliases.empty()) out += "\nNamed by .def: " + aliases;
-        return out;
-    }
-    case target_kind::number: return number_text(t.value);
-    case target_kind::macro_parameter: {
-        std::string out = "@" + std::to_string(t.value) + ": parameter " + std::to_string(t.value + 1) + " of the call";
-        for (const symbol_info& s : a.symbols)
-            if (s.kind == symbol_kind::macro && s.definition().file == file && line > s.body_first_line &&
-                line < s.body_last_line)
-                out += " of macro " + (s.written.empty() ? s.name : s.written);
-        return out;
-    }
-    case target_kind::include: {
-        const include_info& inc = a.includes()[static_cast<size_t>(t.include)];
-        if (inc.resolved.empty()) return "\"" + inc.name + "\": not found";
-        return "\"" + inc.name + "\": " + inc.resolved;
-    }
-    default: return "";
+        case target_kind::symbol:
+            return symbol_text(a, a.symbols[static_cast<size_t>(t.symbol)]);
+        case target_kind::mnemonic:
+            return mnemonic_text(*t.row);
+        case target_kind::directive:
+            return directive_text(t.text);
+        case target_kind::function:
+            return function_text(t.text);
+        case target_kind::register_name: {
+            std::string out = register_text(t.value), aliases;
+            for (const symbol_info& s : a.symbols)
+                if (s.kind == symbol_kind::register_alias && s.value == t.value)
+                    aliases += (aliases.empty() ? "" : ", ") + (s.written.empty() ? s.name : s.written);
+            if (!aliases.empty()) out += "\nNamed by .def: " + aliases;
+            return out;
+        }
+        case target_kind::number:
+            return number_text(t.value);
+        case target_kind::macro_parameter: {
+            std::string out =
+                "@" + std::to_string(t.value) + ": parameter " + std::to_string(t.value + 1) + " of the call";
+            for (const symbol_info& s : a.symbols)
+                if (s.kind == symbol_kind::macro && s.definition().file == file && line > s.body_first_line &&
+                    line < s.body_last_line)
+                    out += " of macro " + (s.written.empty() ? s.name : s.written);
+            return out;
+        }
+        case target_kind::include: {
+            const include_info& inc = a.includes()[static_cast<size_t>(t.include)];
+            if (inc.resolved.empty()) return "\"" + inc.name + "\": not found";
+            return "\"" + inc.name + "\": " + inc.resolved;
+        }
+        default:
+            return "";
     }
 }
 
@@ -292,8 +313,9 @@ std::vector<completion_item> completions(const analysis* a, const std::string& f
                 continue;
         }
         add(s.name, s.kind == symbol_kind::register_alias ? completion_kind::register_name : completion_kind::symbol,
-            s.kind == symbol_kind::register_alias ? "r" + std::to_string(s.value)
-                                                  : std::string(symbol_kind_name(s.kind)) + " " + hex_and_decimal(s.value));
+            s.kind == symbol_kind::register_alias
+                ? "r" + std::to_string(s.value)
+                : std::string(symbol_kind_name(s.kind)) + " " + hex_and_decimal(s.value));
     }
     return items;
 }
@@ -361,7 +383,8 @@ std::vector<document_symbol> workspace_symbols(const analysis& a, std::string_vi
     }
     std::stable_sort(ranked.begin(), ranked.end(), [&](const auto& x, const auto& y) {
         if (x.first != y.first) return x.first < y.first;
-        return a.symbols[static_cast<size_t>(x.second.symbol)].name < a.symbols[static_cast<size_t>(y.second.symbol)].name;
+        return a.symbols[static_cast<size_t>(x.second.symbol)].name <
+               a.symbols[static_cast<size_t>(y.second.symbol)].name;
     });
     std::vector<document_symbol> out;
     for (auto& r : ranked) out.push_back(std::move(r.second));
@@ -375,7 +398,8 @@ std::vector<text_edit> rename_at(const analysis& a, const std::string& file, int
         return std::vector<text_edit>{};
     };
     const target t = target_at(a, file, line, column);
-    if (t.kind != target_kind::symbol) return refuse("Only labels, .equ, .set and .def names and macros can be renamed");
+    if (t.kind != target_kind::symbol)
+        return refuse("Only labels, .equ, .set and .def names and macros can be renamed");
     const symbol_info& s = a.symbols[static_cast<size_t>(t.symbol)];
     // The new name must read back as one name the assembler keeps whole.
     line_scanner scanner(new_name);

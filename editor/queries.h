@@ -16,10 +16,10 @@ namespace tev::editor {
 
 enum class target_kind : uint8_t {
     none,
-    symbol,           // a label, macro label, .equ/.set name, .def alias or macro
+    symbol,  // a label, macro label, .equ/.set name, .def alias or macro
     mnemonic,
     directive,
-    register_name,    // r0-r31, x, y, z
+    register_name,  // r0-r31, x, y, z
     function,
     number,
     include,          // the string of an .include
@@ -29,11 +29,11 @@ enum class target_kind : uint8_t {
 struct target {
     target_kind kind = target_kind::none;
     text_range range;
-    std::string text;        // as written
-    long symbol = -1;        // symbol: index into analysis::symbols
+    std::string text;                   // as written
+    long symbol = -1;                   // symbol: index into analysis::symbols
     const mnemonic_row* row = nullptr;  // mnemonic
-    int32_t value = 0;       // number, register number, directive or function code, parameter number
-    long include = -1;       // include: index into analysis::includes
+    int32_t value = 0;                  // number, register number, directive or function code, parameter number
+    long include = -1;                  // include: index into analysis::includes()
 };
 
 // What the name, number or string at (file, line, column) is; a column just behind a
@@ -56,7 +56,7 @@ std::string mnemonic_help(const mnemonic_row& row);
 enum class completion_kind : uint8_t { mnemonic, directive, register_name, symbol, device, macro, function };
 
 struct completion_item {
-    std::string label;   // the text to insert
+    std::string label;  // the text to insert
     completion_kind kind = completion_kind::symbol;
     std::string detail;  // a short note: operands, value, parameter count
 };

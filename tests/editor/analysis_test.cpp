@@ -1,7 +1,8 @@
 // Analysis of a project in memory: the diagnostics are tevasm's own lines, the names and
 // lines are those the run saw, the buffers stand in for their files and nothing is written.
-#include <gtest/gtest.h>
+#include "analysis.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,14 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis.h"
 #include "project_fixture.h"
 #include "session.h"
 #include "streams.h"
 
 namespace tev::editor {
 namespace {
-
 
 // The diagnostic lines tevasm prints for the same files, run in the same directory.
 std::vector<std::string> tevasm_lines(const files& sources) {
@@ -72,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ProjectRow>& info) { return std::string(info.param.name); });
 
 TEST(Analysis, DiagnosticsNameTheFileAndLine) {
-    const auto a = analyze(in_memory({{"main.asm", "nop\n.include \"sub/defs.inc\"\n"}, {"sub/defs.inc", "\n\nrjmp far\n"}}));
+    const auto a =
+        analyze(in_memory({{"main.asm", "nop\n.include \"sub/defs.inc\"\n"}, {"sub/defs.inc", "\n\nrjmp far\n"}}));
     ASSERT_EQ(a->diagnostics.size(), 1u);
     const diagnostic_record& d = a->diagnostics[0];
     EXPECT_EQ(d.file, "/p/sub/defs.inc");
@@ -81,7 +81,6 @@ TEST(Analysis, DiagnosticsNameTheFileAndLine) {
     EXPECT_EQ(d.number, 44);
     EXPECT_EQ(a->exit_status, 1);
 }
-
 
 TEST(Analysis, SymbolsWithKindValueSegmentAndDefinition) {
     const auto a = analyze(in_memory({{"main.asm", kProject}, {"defs.inc", kDefs}}));
@@ -135,10 +134,12 @@ TEST(Analysis, ReferencesIncludesAndListing) {
         seen[a->symbols[r.symbol].name].push_back(r.where.file.substr(3) + ":" + std::to_string(r.where.range.line) +
                                                   ":" + std::to_string(r.where.range.start) + (r.defines ? "*" : ""));
     EXPECT_EQ(seen["shared"], (std::vector<std::string>{"defs.inc:1:0*", "main.asm:11:7"}));
-    EXPECT_EQ(seen["acc"], (std::vector<std::string>{"main.asm:2:5*", "main.asm:6:11", "main.asm:7:10", "main.asm:16:6"}));
+    EXPECT_EQ(seen["acc"],
+              (std::vector<std::string>{"main.asm:2:5*", "main.asm:6:11", "main.asm:7:10", "main.asm:16:6"}));
     EXPECT_EQ(seen["again"], (std::vector<std::string>{"main.asm:6:0*", "main.asm:8:7"}));
     EXPECT_EQ(seen["blink"], (std::vector<std::string>{"main.asm:5:7*", "main.asm:10:7"}));
-    EXPECT_EQ(seen["step"], (std::vector<std::string>{"main.asm:4:5*", "main.asm:12:5*", "main.asm:12:12", "main.asm:16:11"}));
+    EXPECT_EQ(seen["step"],
+              (std::vector<std::string>{"main.asm:4:5*", "main.asm:12:5*", "main.asm:12:12", "main.asm:16:11"}));
     EXPECT_EQ(seen["limit"], (std::vector<std::string>{"main.asm:3:5*", "main.asm:10:19"}));
 
     ASSERT_EQ(a->includes().size(), 1u);
@@ -148,9 +149,11 @@ TEST(Analysis, ReferencesIncludesAndListing) {
     std::vector<std::string> listed;
     for (const auto& [file, lines] : a->listing)
         for (const auto& [line, entries] : lines)
-            for (const listed_entry& e : entries) listed.push_back(file.substr(3) + ":" + std::to_string(line) + " " + listed_text(e));
-    EXPECT_EQ(listed, (std::vector<std::string>{"defs.inc:1 000000 0000", "main.asm:10 000001", "main.asm:11 000004 cffb",
-                                                "main.asm:14 000060", "main.asm:16 000005 e002"}));
+            for (const listed_entry& e : entries)
+                listed.push_back(file.substr(3) + ":" + std::to_string(line) + " " + listed_text(e));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"defs.inc:1 000000 0000", "main.asm:10 000001", "main.asm:11 000004 cffb",
+                                        "main.asm:14 000060", "main.asm:16 000005 e002"}));
 }
 
 TEST(Analysis, BuffersTakeThePlaceOfFilesAndNothingIsWritten) {

@@ -1,5 +1,7 @@
 // Queries at positions of a small project: targets, hover texts, definitions and
 // references, completion, outlines and renames.
+#include "queries.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "instruction_help.h"
 #include "project_fixture.h"
-#include "queries.h"
 
 namespace tev::editor {
 namespace {
@@ -37,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
     Project, Hover,
     ::testing::Values(
         HoverRow{"label", 10, 0, "Start: label = 0x0001 (1), code segment\nDefined at main.asm:10"},
-        HoverRow{"caret_just_behind_the_name", 11, 13, "shared: label = 0x0000 (0), code segment\nDefined at defs.inc:1"},
+        HoverRow{"caret_just_behind_the_name", 11, 13,
+                 "shared: label = 0x0000 (0), code segment\nDefined at defs.inc:1"},
         HoverRow{"data_label", 14, 2, "buffer: label = 0x0060 (96), data segment\nDefined at main.asm:14"},
         HoverRow{"register_alias", 6, 11, "acc: register alias (.def) of r16\nDefined at main.asm:2"},
         HoverRow{"macro", 10, 8, "Blink: macro, 2 parameters, 3 words\nDefined at main.asm:5"},
@@ -50,9 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         HoverRow{"macro_parameter", 6, 16, "@1: parameter 2 of the call of macro Blink"},
         HoverRow{"include", 1, 10, "\"defs.inc\": /p/defs.inc"},
         HoverRow{"directive", 13, 1, ".dseg: the data segment (SRAM from 0x60, counted in bytes)"},
-        HoverRow{"mnemonic", 6, 8, "ldi Rd, K\nRd: r16-r31; K: its low 8 bits\nEncoding: 1110 KKKK dddd KKKK\nSize: 1 word"},
-        HoverRow{"operator", 12, 11, ""},
-        HoverRow{"beyond_the_text", 40, 0, ""}),
+        HoverRow{"mnemonic", 6, 8,
+                 "ldi Rd, K\nRd: r16-r31; K: its low 8 bits\nEncoding: 1110 KKKK dddd KKKK\nSize: 1 word"},
+        HoverRow{"operator", 12, 11, ""}, HoverRow{"beyond_the_text", 40, 0, ""}),
     [](const ::testing::TestParamInfo<HoverRow>& info) { return std::string(info.param.name); });
 
 struct EncodingRow {
@@ -67,8 +69,7 @@ TEST_P(MnemonicEncoding, ShowsTheBitLayout) {
     for (const mnemonic_row& m : kMnemonics)
         if (std::string(m.name) == GetParam().mnemonic) row = &m;
     ASSERT_NE(row, nullptr);
-    EXPECT_NE(mnemonic_help(*row).find(GetParam().encoding), std::string::npos)
-        << mnemonic_help(*row);
+    EXPECT_NE(mnemonic_help(*row).find(GetParam().encoding), std::string::npos) << mnemonic_help(*row);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,11 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EncodingRow{"mul", "1001 11rd dddd rrrr"}, EncodingRow{"adiw", "1001 0110 KKdd KKKK"},
                       EncodingRow{"ser", "1110 1111 dddd 1111"},
                       EncodingRow{"jmp", "1001 010k kkkk 110k kkkk kkkk kkkk kkkk"},
-                      EncodingRow{"brne", "1111 01kk kkkk k001"}, EncodingRow{"ldd", "10q0 qq0d dddd 1qqq"}, EncodingRow{"ld", "1001 000d dddd 1101"},
-                      EncodingRow{"in", "1011 0AAd dddd AAAA"}, EncodingRow{"out", "1011 1AAr rrrr AAAA"},
-                      EncodingRow{"sbi", "1001 1010 AAAA Abbb"}, EncodingRow{"lsl", "0000 11dd dddd dddd"},
-                      EncodingRow{"cbr", "0111 KKKK dddd KKKK"}, EncodingRow{"sec", "1001 0100 0000 1000"},
-                      EncodingRow{"bset", "1001 0100 0sss 1000"}, EncodingRow{"movw", "0000 0001 dddd rrrr"},
+                      EncodingRow{"brne", "1111 01kk kkkk k001"}, EncodingRow{"ldd", "10q0 qq0d dddd 1qqq"},
+                      EncodingRow{"ld", "1001 000d dddd 1101"}, EncodingRow{"in", "1011 0AAd dddd AAAA"},
+                      EncodingRow{"out", "1011 1AAr rrrr AAAA"}, EncodingRow{"sbi", "1001 1010 AAAA Abbb"},
+                      EncodingRow{"lsl", "0000 11dd dddd dddd"}, EncodingRow{"cbr", "0111 KKKK dddd KKKK"},
+                      EncodingRow{"sec", "1001 0100 0000 1000"}, EncodingRow{"bset", "1001 0100 0sss 1000"},
+                      EncodingRow{"movw", "0000 0001 dddd rrrr"},
                       EncodingRow{"lds", "1001 000d dddd 0000 kkkk kkkk kkkk kkkk"},
                       EncodingRow{"rcall", "1101 kkkk kkkk kkkk"}, EncodingRow{"muls", "0000 0010 dddd rrrr"},
                       EncodingRow{"fmul", "0000 0011 0ddd 1rrr"}),
@@ -94,8 +96,8 @@ TEST(MnemonicHelp, SizeAndTheDevicesThatLackIt) {
     EXPECT_NE(jmp.find("kc8"), std::string::npos);
     EXPECT_EQ(jmp.find("kb1"), std::string::npos);
     const std::string lpm = mnemonic_help(kMnemonics[15]);
-    EXPECT_EQ(lpm.rfind("lpm: 1001 0101 1100 1000\nlpm Rd, Z: 1001 000d dddd 0100\nlpm Rd, Z+: 1001 000d dddd 0101\n", 0),
-              0u)
+    EXPECT_EQ(
+        lpm.rfind("lpm: 1001 0101 1100 1000\nlpm Rd, Z: 1001 000d dddd 0100\nlpm Rd, Z+: 1001 000d dddd 0101\n", 0), 0u)
         << lpm;
     EXPECT_NE(lpm.find("No operand forms on: "), std::string::npos);
     EXPECT_EQ(mnemonic_help(kMnemonics[0]).find("Not on"), std::string::npos);  // add is everywhere
@@ -126,8 +128,8 @@ TEST(Completion, ByThePlaceOfTheWord) {
         return completions(&a, kMain, line, line_number, static_cast<uint32_t>(line.size()));
     };
     const auto devices = at_end(".device kb");
-    EXPECT_EQ(labels(devices), (std::vector<std::string>{"kbx1", "kb1", "kbx2", "kb2", "kbx3", "kb3", "kbx4", "kb4",
-                                                         "kbx5", "kb5"}));
+    EXPECT_EQ(labels(devices),
+              (std::vector<std::string>{"kbx1", "kb1", "kbx2", "kb2", "kbx3", "kb3", "kbx4", "kb4", "kbx5", "kb5"}));
     EXPECT_EQ(devices[0].kind, completion_kind::device);
     EXPECT_EQ(devices[0].detail, "65536 words, EEPROM");
     EXPECT_EQ(labels(at_end("  brb")), (std::vector<std::string>{"brbs", "brbc"}));
@@ -150,10 +152,12 @@ TEST(Outline, DocumentAndWorkspaceSymbols) {
     const analysis& a = project();
     std::vector<std::string> seen;
     for (const document_symbol& d : document_symbols(a, kMain))
-        seen.push_back(std::to_string(d.first_line) + "-" + std::to_string(d.last_line) + " " + d.name + " " + d.detail);
-    EXPECT_EQ(seen, (std::vector<std::string>{"2-2 acc r16", "3-3 LIMIT 0x000a (10)", "4-4 step 0x0002 (2)",
-                                              "5-9 Blink 2 parameters", "6-6 again 0x0000 (0)", "10-10 Start 0x0001 (1)",
-                                              "13-13 .dseg ", "14-14 buffer 0x0060 (96)", "15-15 .cseg "}));
+        seen.push_back(std::to_string(d.first_line) + "-" + std::to_string(d.last_line) + " " + d.name + " " +
+                       d.detail);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"2-2 acc r16", "3-3 LIMIT 0x000a (10)", "4-4 step 0x0002 (2)",
+                                        "5-9 Blink 2 parameters", "6-6 again 0x0000 (0)", "10-10 Start 0x0001 (1)",
+                                        "13-13 .dseg ", "14-14 buffer 0x0060 (96)", "15-15 .cseg "}));
     std::vector<std::string> found;
     for (const document_symbol& d : workspace_symbols(a, "ST")) found.push_back(d.name);
     EXPECT_EQ(found, (std::vector<std::string>{"Start", "step"}));
@@ -197,7 +201,8 @@ TEST(Queries, ADefineOfTheProjectIsASymbolBeforeTheFirstLine) {
     in.defines = {{"board", "2"}};
     const auto a = analyze(in);
     EXPECT_TRUE(a->diagnostics.empty()) << a->diagnostics[0].printed_line;
-    EXPECT_EQ(hover_at(*a, kMain, 6, 11), "board: constant (.equ) = 0x0002 (2)\nDefined before the first line (a define of the project)");
+    EXPECT_EQ(hover_at(*a, kMain, 6, 11),
+              "board: constant (.equ) = 0x0002 (2)\nDefined before the first line (a define of the project)");
     EXPECT_EQ(references_at(*a, kMain, 6, 11).size(), 2u);
     EXPECT_TRUE(document_symbols(*a, kMain).empty());
     // Only the lines the condition takes produce words.
@@ -213,8 +218,8 @@ TEST(Queries, PositionsOutsideTheTextFindNothing) {
         int32_t line;
         uint32_t column;
     };
-    const place places[] = {{kMain, 0, 0}, {kMain, -3, 2}, {kMain, 17, 0}, {kMain, 2, 4000},
-                            {"/p/other.asm", 1, 0}, {"", 1, 1}};
+    const place places[] = {{kMain, 0, 0},    {kMain, -3, 2},         {kMain, 17, 0},
+                            {kMain, 2, 4000}, {"/p/other.asm", 1, 0}, {"", 1, 1}};
     for (const place& p : places) {
         SCOPED_TRACE(p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column));
         EXPECT_EQ(target_at(a, p.file, p.line, p.column).kind, target_kind::none);
@@ -229,10 +234,10 @@ TEST(Queries, PositionsOutsideTheTextFindNothing) {
 
 TEST(Queries, ACaretBetweenANameAndPunctuationFindsTheName) {
     const analysis& a = project();
-    EXPECT_EQ(target_at(a, kMain, 6, 14).kind, target_kind::symbol);     // "acc|,"
-    EXPECT_EQ(target_at(a, kMain, 12, 9).kind, target_kind::symbol);     // "step| ="
-    EXPECT_EQ(target_at(a, kMain, 10, 5).kind, target_kind::symbol);     // "Start|:"
-    EXPECT_EQ(target_at(a, kMain, 10, 18).kind, target_kind::none);      // ",| LIMIT"
+    EXPECT_EQ(target_at(a, kMain, 6, 14).kind, target_kind::symbol);  // "acc|,"
+    EXPECT_EQ(target_at(a, kMain, 12, 9).kind, target_kind::symbol);  // "step| ="
+    EXPECT_EQ(target_at(a, kMain, 10, 5).kind, target_kind::symbol);  // "Start|:"
+    EXPECT_EQ(target_at(a, kMain, 10, 18).kind, target_kind::none);   // ",| LIMIT"
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Token classes of a line: what is coloured is what the assembler reads of it.
+#include "token_classes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "token_classes.h"
 
 namespace tev::editor {
 namespace {
@@ -27,7 +27,9 @@ struct LineRow {
 
 class TokenClasses : public ::testing::TestWithParam<LineRow> {};
 
-TEST_P(TokenClasses, SpansOfTheLine) { EXPECT_EQ(render(GetParam().line), GetParam().expected); }
+TEST_P(TokenClasses, SpansOfTheLine) {
+    EXPECT_EQ(render(GetParam().line), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, TokenClasses,
@@ -55,10 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                 ",=operator 0x=invalid"},
         LineRow{"pointer_forms", "ld r0, -X", "ld=mnemonic r0=register ,=operator -=operator X=register"},
         LineRow{"bad_character_constant", "ldi r16, 'ab", "ldi=mnemonic r16=register ,=operator 'ab=invalid"},
-        LineRow{"include_string", ".include \"defs.inc\" ; x",
-                ".include=directive \"defs.inc\"=string ; x=comment"},
-        LineRow{"comment_only", "; all of it", "; all of it=comment"},
-        LineRow{"blank", " \t ", ""},
+        LineRow{"include_string", ".include \"defs.inc\" ; x", ".include=directive \"defs.inc\"=string ; x=comment"},
+        LineRow{"comment_only", "; all of it", "; all of it=comment"}, LineRow{"blank", " \t ", ""},
         LineRow{"the_cut_part_is_not_read", std::string(508, ' ') + "nop nop", "no=identifier"}),
     [](const ::testing::TestParamInfo<LineRow>& info) { return std::string(info.param.name); });
 

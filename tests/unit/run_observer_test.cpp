@@ -1,6 +1,8 @@
 // The run's observer: every diagnostic printed arrives as one record with the file, line,
 // kind, number and text of its line; definitions, includes and listed lines arrive as the
 // statements run.
+#include "run_observer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 
 #include "context.h"
 #include "core_fixture.h"
-#include "run_observer.h"
 #include "session.h"
 #include "streams.h"
 
@@ -104,46 +105,54 @@ const std::string kLongLine = "; " + std::string(600, 'x') + "\n";
 INSTANTIATE_TEST_SUITE_P(
     Observer, DiagnosticRecords,
     ::testing::Values(
-        DiagnosticRow{"pass_two_error", {{"t.asm", "nop\nldi r16, nothere\n"}},
+        DiagnosticRow{"pass_two_error",
+                      {{"t.asm", "nop\nldi r16, nothere\n"}},
                       {"t.asm[t.asm](2) error 44 Undefined variable referenced"}},
-        DiagnosticRow{"unknown_mnemonic_in_pass_one", {{"t.asm", "frob r1\n"}},
+        DiagnosticRow{"unknown_mnemonic_in_pass_one",
+                      {{"t.asm", "frob r1\n"}},
                       {"t.asm[t.asm](1) error 20 Unknown instruction opcode"}},
-        DiagnosticRow{"garbage_printed_as_error", {{"t.asm", ".cseg junk\n"}},
+        DiagnosticRow{"garbage_printed_as_error",
+                      {{"t.asm", ".cseg junk\n"}},
                       {"t.asm[t.asm](1) error 0 Garbage at end of line"}},
-        DiagnosticRow{"warning", {{"t.asm", ".dseg\n.org 0x10\n"}},
+        DiagnosticRow{"warning",
+                      {{"t.asm", ".dseg\n.org 0x10\n"}},
                       {"t.asm[t.asm](2) warning 56 Location counter of DSEG set below start of RAM"}},
-        DiagnosticRow{"truncated_line", {{"t.asm", "nop\n" + kLongLine}},
+        DiagnosticRow{"truncated_line",
+                      {{"t.asm", "nop\n" + kLongLine}},
                       {"t.asm[t.asm](2) warning 55 Line is truncated (the line is too long)"}},
-        DiagnosticRow{"duplicate_label", {{"t.asm", "a: nop\na: nop\n"}},
-                      {"t.asm[t.asm](2) error 8 Duplicate label"}},
-        DiagnosticRow{"device_lacks_instruction", {{"t.asm", ".device ka1\nmul r1, r2\n"}},
+        DiagnosticRow{"duplicate_label", {{"t.asm", "a: nop\na: nop\n"}}, {"t.asm[t.asm](2) error 8 Duplicate label"}},
+        DiagnosticRow{"device_lacks_instruction",
+                      {{"t.asm", ".device ka1\nmul r1, r2\n"}},
                       {"t.asm[t.asm](2) warning -1 'MUL' not supported on this device"}},
-        DiagnosticRow{"no_eeprom_has_no_position", {{"t.asm", ".device kc1\n.eseg\n.db 1\n"}},
+        DiagnosticRow{"no_eeprom_has_no_position",
+                      {{"t.asm", ".device kc1\n.eseg\n.db 1\n"}},
                       {"[](0) warning -1 This device does not have EEPROM"}},
         DiagnosticRow{"include_named_as_written_and_as_found",
                       {{"t.asm", ".include \"i.inc\"\n"}, {"sub/i.inc", "nop\nrjmp away\n"}},
                       {"i.inc[sub/i.inc](2) error 44 Undefined variable referenced"}},
         DiagnosticRow{"fatal", {{"t.asm", "nop\n.include 5\n"}}, {"t.asm[t.asm](2) error 18 String expected"}},
-        DiagnosticRow{"fatal_with_own_text", {{"t.asm", ".macro m\nldi r16, @12\n.endm\nm 1\n"}},
+        DiagnosticRow{"fatal_with_own_text",
+                      {{"t.asm", ".macro m\nldi r16, @12\n.endm\nm 1\n"}},
                       {"t.asm[t.asm](4) error 54 Too many parameters in macro 'm'"}}),
     RowName());
 
 TEST(RunObserver, SeesDefinitionsIncludesAndListedLines) {
-    const std::string main = ".equ k = 5\n"
-                             ".set s = 1\n"
-                             ".def tmp = r16\n"
-                             "start: ldi tmp, k\n"
-                             ".macro m\n"
-                             "loc: nop\n"
-                             "rjmp loc\n"
-                             ".endm\n"
-                             ".dseg\n"
-                             "var: .byte 2\n"
-                             ".cseg\n"
-                             "m\n"
-                             ".set s = 2\n"
-                             ".include \"i.inc\"\n"
-                             ".dw 1, 0x1234\n";
+    const std::string main =
+        ".equ k = 5\n"
+        ".set s = 1\n"
+        ".def tmp = r16\n"
+        "start: ldi tmp, k\n"
+        ".macro m\n"
+        "loc: nop\n"
+        "rjmp loc\n"
+        ".endm\n"
+        ".dseg\n"
+        "var: .byte 2\n"
+        ".cseg\n"
+        "m\n"
+        ".set s = 2\n"
+        ".include \"i.inc\"\n"
+        ".dw 1, 0x1234\n";
     ObservedRun run = observe({{"t.asm", main}, {"i.inc", "inner:\n"}});
     EXPECT_EQ(run.seen.diagnostics, std::vector<std::string>{}) << run.printed;
     EXPECT_EQ(run.seen.definitions, (std::vector<std::string>{
