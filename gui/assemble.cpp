@@ -118,13 +118,13 @@ bool open_files(AssembleHost& host, tev::asm_context& ctx, const assemble_names&
     return true;
 }
 
-// Collects the run's diagnostics that name a line of a file, each once: a message that
-// both passes raise marks its line once.
+// Collects the run's errors and warnings that name a line of a file, each once: a message
+// that both passes raise marks its line once. A source's own .message marks nothing.
 class line_collector : public tev::run_observer {
 public:
     explicit line_collector(std::filesystem::path directory) : directory_(std::move(directory)) {}
     void diagnostic_raised(const tev::diagnostic& d) override {
-        if (d.path.empty() || d.line <= 0) return;
+        if (d.path.empty() || d.line <= 0 || d.level == tev::severity::note) return;
         line_diagnostic found{(directory_ / std::string(d.path)).lexically_normal().string(), d.line,
                               d.level == tev::severity::error, std::string(d.text)};
         for (const line_diagnostic& seen : lines)

@@ -118,9 +118,11 @@ private slots:
 
     // Every open editor marks the lines of its file the run complained about, the include's
     // too; the marks go with the text, and the next run that finds nothing takes them away.
+    // A source's own .message is no complaint.
     void errorMarksAfterAssemble() {
         QDir(f.work->path()).mkdir("inc");
-        f.app->open_files({f.file("inc/defs.inc", kDefs), f.file("PROG.ASM", kMain)});
+        const QByteArray main = kMain + "        .message \"built\"\n";
+        f.app->open_files({f.file("inc/defs.inc", kDefs), f.file("PROG.ASM", main)});
         wtev::wtevasmEditView* prog = editor("PROG.ASM");
         wtev::wtevasmEditView* defs = editor("defs.inc");
         QVERIFY(prog && defs);
@@ -140,7 +142,7 @@ private slots:
         QCOMPARE(prog->extraSelections()[0].cursor.selectedText(), QString("start:  ldi r16, UNKNOWN"));
 
         // Mended on disk; the changed editor is not saved, so the files on disk are assembled.
-        f.file("PROG.ASM", QByteArray(kMain).replace("UNKNOWN", "LIMIT"));
+        f.file("PROG.ASM", QByteArray(main).replace("UNKNOWN", "LIMIT"));
         f.file("inc/defs.inc", QByteArray(kDefs).replace("MISSING", "LIMIT"));
         f.client().setActiveSubWindow(child_titled("PROG.ASM"));
         f.answer = QMessageBox::No;
