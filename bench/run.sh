@@ -15,7 +15,8 @@
 # read() and write() calls and nothing else; it reports the time of that part.
 # Prints median times, lines per second, the ratios, time(1M)/time(100K) and the
 # peak resident memory of every run, then checks the targets; the exit status is
-# 1 when a target is missed.
+# 1 when a target is missed. A plain Release build (no profile) is timed beside the
+# shipped one, and its ratios to `as` are printed too.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -31,6 +32,14 @@ ensure_packages time binutils python3 cmake g++ make
 # Built as the build script builds it: profile-guided, trained on other programs than these.
 TARGET=tevasm profiled_build "$build" >/dev/null
 tevasm=$build/cli/tevasm
+# A plain Release build beside it (BENCH_PLAIN=0 leaves it out): its ratios are
+# printed for comparison, the targets are the shipped build's.
+plain_build=$build-plain
+tevasm_plain=
+if [ "${BENCH_PLAIN:-1}" != 0 ]; then
+    TARGET=tevasm configure_and_build "$plain_build" -DCMAKE_BUILD_TYPE=Release -DTEVASM_TESTS=OFF >/dev/null
+    tevasm_plain=$plain_build/cli/tevasm
+fi
 
 mkdir -p "$out"
 g++ -std=c++20 -O2 -o "$out/floor" "$here/floor.cpp"
@@ -102,8 +111,13 @@ for ((round = 1; round <= rounds; ++round)); do
     echo "round $round of $rounds"
     for run in "${runs_of[@]}"; do
         shape=${run%:*} size=${run#*:} n=$(name_of "${run%:*}" "${run#*:}")
-        for format in "${formats[@]}"; do
+        # The formats take turns at coming first after the shape before (after `as -a`
+        # above all, whose half a gigabyte leaves the next run to start cold).
+        turn=$((round % ${#formats[@]}))
+        for format in "${formats[@]:turn}" "${formats[@]:0:turn}"; do
             measure tevasm "$shape" "$size" "$format" "$tevasm" "$format" "$n.asm" "$n.lst" "$n.rom"
+            [ -n "$tevasm_plain" ] &&
+                measure plain "$shape" "$size" "$format" "$tevasm_plain" "$format" "$n.asm" "$n.lst" "$n.rom"
             measure as "$shape" "$size" - as --32 -o "$n.o" "$n.s"
             # shellcheck disable=SC2046
             measure floor "$shape" "$size" "$format" ./floor $(floor_args "$n" "$format")
@@ -148,6 +162,14 @@ for shape in shapes:
             gas_a = med(("as-a", shape, size, "-"))
             extra = "   against as -a: " + " ".join(f"{med(('tevasm', shape, size, f)) / gas_a:.3f}" for f in formats)
         print(f"  {shape:6} {size:8d} lines: {plain}   against the floor: {floor}{extra}")
+if any(k[0] == "plain" for k in runs):
+    print()
+    print("the plain Release build (no profile), median ratios for -i -m -g: plain/(as --32 -o)")
+    for shape in shapes:
+        for size in sorted({k[2] for k in runs if k[1] == shape}):
+            gas = med(("as", shape, size, "-"))
+            plain = " ".join(f"{med(('plain', shape, size, f)) / gas:.3f}" for f in formats)
+            print(f"  {shape:6} {size:8d} lines: {plain}")
 
 big, mid = 1000000, 100000
 checks = []
