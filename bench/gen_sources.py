@@ -447,6 +447,19 @@ def write_block(w, k, shape="normal"):
     w.blank()
 
 
+def write_vectors(w):
+    """The vector table, the interrupt stubs and the start of the reset routine."""
+    vectors = ["reset"] + [f"irq{i}" for i in range(1, 16)]
+    for v in vectors:
+        w.code(f"jmp   {v}", f"jmp   {v}")
+    for v in vectors[1:]:
+        w.code("reti", "iret", label=v)
+    w.code("ldi   r16, low(RAMEND)", "movl  $(RAMEND & 0xff), %eax", label="reset")
+    w.code("out   IO_SPL, r16", "movl  %eax, %esp")
+    w.code("ldi   r16, high(RAMEND)", "movl  $(RAMEND >> 8), %eax")
+    w.code("out   IO_SPH, r16", "movl  %eax, %ebp")
+
+
 def write_sources(outdir, total, shape="normal"):
     base = f"{total // 1000}k" if total % 1000 == 0 else f"{total}"
     name = "bench_" + base if shape == "normal" else f"bench_{shape}_{base}"
@@ -463,15 +476,7 @@ def write_sources(outdir, total, shape="normal"):
         w.both("buffer: .byte 64                    ; samples in flight", "buffer: .skip 64")
         w.both(".cseg", ".text")
         w.both(".org    0", ".org    0")
-        vectors = ["reset"] + [f"irq{i}" for i in range(1, 16)]
-        for v in vectors:
-            w.code(f"jmp   {v}", f"jmp   {v}")
-        for v in vectors[1:]:
-            w.code("reti", "iret", label=v)
-        w.code("ldi   r16, low(RAMEND)", "movl  $(RAMEND & 0xff), %eax", label="reset")
-        w.code("out   IO_SPL, r16", "movl  %eax, %esp")
-        w.code("ldi   r16, high(RAMEND)", "movl  $(RAMEND >> 8), %eax")
-        w.code("out   IO_SPH, r16", "movl  %eax, %ebp")
+        write_vectors(w)
         w.code("rcall pc+1" if shape == "few" else "rcall f0", "call  f0")
         w.blank()
         tail = 3
@@ -577,15 +582,7 @@ def write_dense_sources(outdir, total):
         w.both("buffer: .byte 64", "buffer: .skip 64")
         w.both(".cseg", ".text")
         w.both(".org    0", ".org    0")
-        vectors = ["reset"] + [f"irq{i}" for i in range(1, 16)]
-        for v in vectors:
-            w.code(f"jmp   {v}", f"jmp   {v}")
-        for v in vectors[1:]:
-            w.code("reti", "iret", label=v)
-        w.code("ldi   r16, low(RAMEND)", "movl  $(RAMEND & 0xff), %eax", label="reset")
-        w.code("out   IO_SPL, r16", "movl  %eax, %esp")
-        w.code("ldi   r16, high(RAMEND)", "movl  $(RAMEND >> 8), %eax")
-        w.code("out   IO_SPH, r16", "movl  %eax, %ebp")
+        write_vectors(w)
         w.both(".eseg", ".data")
         w.both("        .db   0x35, 1, 2, 3", "        .byte 0x35, 1, 2, 3")
         w.both(".cseg", ".text")

@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QToolTip>
 
+#include "colour_contrast.h"
+
 using namespace wtev;
 
 namespace {
@@ -31,16 +33,6 @@ QList<int> marked_lines(QTextDocument& doc) {
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         if (error_marks::of(doc).mark_of(b)) lines << b.blockNumber() + 1;
     return lines;
-}
-
-double luminance(const QColor& c) {
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace
@@ -123,7 +115,8 @@ private slots:
             palette.setColor(QPalette::Base, base);
             for (bool error : {true, false}) {
                 const QColor c = mark_colour(error, palette);
-                QVERIFY2(contrast(c, base) >= 3.0, qPrintable(QString("%1 on %2").arg(c.name(), base.name())));
+                QVERIFY2(wtev_test::contrast(c, base) >= 3.0,
+                         qPrintable(QString("%1 on %2").arg(c.name(), base.name())));
             }
             QVERIFY(mark_colour(true, palette) != mark_colour(false, palette));
         }

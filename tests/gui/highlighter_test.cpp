@@ -12,6 +12,8 @@
 #include <QTextLayout>
 #include <optional>
 
+#include "colour_contrast.h"
+
 using namespace wtev;
 using tev::editor::token_class;
 
@@ -42,16 +44,6 @@ QString format_name(const QTextBlock& block, int from, int length, const source_
         if (h.format_of(token_class(c)) == *seen) names << tev::editor::token_class_name(token_class(c));
     if (names.contains(expected)) return expected;
     return names.isEmpty() ? "?" : names.front();
-}
-
-double luminance(const QColor& c) {
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class counting_highlighter : public source_highlighter {
@@ -154,9 +146,9 @@ private slots:
             const char* name = tev::editor::token_class_name(cls);
             QVERIFY2(light.format_of(cls) != dark.format_of(cls), name);
             for (const QColor& base : {QColor(Qt::white), QColor(255, 255, 225)})
-                QVERIFY2(contrast(light.format_of(cls).foreground().color(), base) >= 4.5, name);
+                QVERIFY2(wtev_test::contrast(light.format_of(cls).foreground().color(), base) >= 4.5, name);
             for (const QColor& base : {QColor(Qt::black), QColor(30, 30, 30), QColor(50, 50, 60)})
-                QVERIFY2(contrast(dark.format_of(cls).foreground().color(), base) >= 4.5, name);
+                QVERIFY2(wtev_test::contrast(dark.format_of(cls).foreground().color(), base) >= 4.5, name);
         }
     }
 
