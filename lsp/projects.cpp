@@ -38,36 +38,36 @@ const WorkspaceConfig* Projects::config_of(const std::string& path) const {
     return best;
 }
 
-ProjectSpec Projects::own_spec(const std::string& path) const {
-    ProjectSpec spec;
-    spec.main = path;
+ProjectSetup Projects::own_setup(const std::string& path) const {
+    ProjectSetup setup;
+    setup.main = path;
     // Inside a workspace with a file, its include directories and defines hold too; else
     // the source is assembled in its own directory, as tevasm is run beside it.
     if (const WorkspaceConfig* config = config_of(path)) {
-        spec.directory = config->root;
-        spec.include_dirs = config->include_dirs;
-        spec.defines = config->defines;
+        setup.directory = config->root;
+        setup.include_dirs = config->include_dirs;
+        setup.defines = config->defines;
     } else {
-        spec.directory = path_directory(path);
+        setup.directory = path_directory(path);
     }
-    return spec;
+    return setup;
 }
 
 void Projects::set_workspaces(std::vector<WorkspaceConfig> configs) {
     configs_ = std::move(configs);
     std::erase_if(projects_, [](const auto& p) { return p->configured; });
     for (auto& project : projects_) {
-        project->spec = own_spec(project->spec.main);
+        project->setup = own_setup(project->setup.main);
         project->dirty = true;
     }
     for (const WorkspaceConfig& config : configs_)
         for (const MainSource& main : config.mains) {
             auto project = std::make_unique<Project>();
             project->configured = true;
-            project->spec.main = main.path;
-            project->spec.directory = config.root;
-            project->spec.defines = main.defines;
-            project->spec.include_dirs = config.include_dirs;
+            project->setup.main = main.path;
+            project->setup.directory = config.root;
+            project->setup.defines = main.defines;
+            project->setup.include_dirs = config.include_dirs;
             project->files.insert(main.path);
             projects_.push_back(std::move(project));
         }
@@ -100,16 +100,16 @@ bool Projects::dirty() const {
 
 void Projects::run(Project& project) {
     editor::project_input input;
-    input.main_source = project.spec.main;
-    input.working_directory = project.spec.directory;
-    input.defines = project.spec.defines;
-    input.include_dirs = project.spec.include_dirs;
+    input.main_source = project.setup.main;
+    input.working_directory = project.setup.directory;
+    input.defines = project.setup.defines;
+    input.include_dirs = project.setup.include_dirs;
     for (const auto& [uri, document] : documents_.all())
         if (!document.path.empty()) input.buffers[document.path] = document.text;
     project.analysis = editor::analyze(input);
     project.files.clear();
     for (const auto& [file, text] : project.analysis->texts) project.files.insert(file);
-    project.files.insert(project.spec.main);
+    project.files.insert(project.setup.main);
     project.dirty = false;
 }
 
@@ -129,7 +129,7 @@ Project* Projects::fresh(const std::string& path) {
     // A main source's own project first, then any project that reads the file.
     Project* found = nullptr;
     for (auto& project : projects_)
-        if (project->spec.main == path) {
+        if (project->setup.main == path) {
             found = project.get();
             break;
         }
@@ -156,8 +156,8 @@ void Projects::settle() {
     auto is_open = [&](const std::string& file) { return documents_.find_path(file) != nullptr; };
     auto read_by_other = [&](const Project& p) {
         for (const auto& other : projects_)
-            if (other.get() != &p && other->analysis && other->files.count(p.spec.main) &&
-                !p.files.count(other->spec.main))
+            if (other.get() != &p && other->analysis && other->files.count(p.setup.main) &&
+                !p.files.count(other->setup.main))
                 return true;
         return false;
     };
@@ -184,7 +184,7 @@ void Projects::settle() {
         });
         if (read) continue;
         auto project = std::make_unique<Project>();
-        project->spec = own_spec(path);
+        project->setup = own_setup(path);
         project->files.insert(path);
         projects_.push_back(std::move(project));
     }

@@ -19,7 +19,7 @@ using Analysis = editor::analysis;
 
 // What a run of a project is: its main source, the directory it sees as the current
 // one, its defines and include directories.
-struct ProjectSpec {
+struct ProjectSetup {
     std::string main;
     std::string directory;
     std::vector<Define> defines;
@@ -30,7 +30,7 @@ struct ProjectSpec {
 bool read_source(FileSystem& disk, const DocumentStore& documents, const std::string& path, std::string& text);
 
 struct Project {
-    ProjectSpec spec;
+    ProjectSetup setup;
     bool configured = false;  // named by a workspace file, not by an open document
     bool dirty = true;        // something it reads has changed since its last run
     std::unique_ptr<Analysis> analysis;
@@ -62,7 +62,7 @@ private:
     // An open document no project reads gets one of its own; a project of its own whose
     // main source another project reads, and one none of whose files is open, goes.
     void settle();
-    ProjectSpec own_spec(const std::string& path) const;
+    ProjectSetup own_setup(const std::string& path) const;
     const WorkspaceConfig* config_of(const std::string& path) const;
 
     const DocumentStore& documents_;
