@@ -326,13 +326,7 @@ static void start_pass(asm_context& ctx, int pass) {
 static void enter_defines(asm_context& ctx, statement& st) {
     for (const auto& [name, expression] : ctx.defines) {
         // Taken as the reader takes a line: white space as spaces, up to a ';'.
-        const std::string text = name + " = " + expression;
-        size_t n = 0;
-        for (char c : text) {
-            if (c == ';' || c == '\n' || c == '\0' || n + 1 >= LINE_SIZE) break;
-            ctx.line_buffer[n++] = (c == '\t' || c == '\v' || c == '\f' || c == '\r') ? ' ' : c;
-        }
-        ctx.line_buffer[n] = '\0';
+        significant_part(name + " = " + expression, ctx.line_buffer, LINE_SIZE);
         ctx.scan_pos = 0;
         st.continued = false;
         scan_token(ctx, st.arg_token);

@@ -526,4 +526,15 @@ int16_t scan_token(asm_context& ctx, token& tok) { return scan_in(ctx.line_buffe
 
 int16_t scan_token_at(const char* line, int& pos, token& tok) { return scan_in(line, pos, tok); }
 
+size_t significant_part(std::string_view text, char* out, size_t room) {
+    size_t n = 0;
+    for (; n + 1 < room && n < text.size(); ++n) {
+        const uint8_t cls = kLineClass[static_cast<unsigned char>(text[n])];
+        if (cls == LC_STOP) break;
+        out[n] = cls == LC_SPACE ? ' ' : text[n];
+    }
+    out[n] = '\0';
+    return n;
+}
+
 }  // namespace tev

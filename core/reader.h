@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "context.h"
 #include "token.h"
@@ -23,6 +24,10 @@ int16_t scan_token(asm_context& ctx, token& tok);
 // The same on a line of one's own: `line` is LINE_SIZE bytes, NUL-ended, as read_line
 // leaves line_buffer (white space as spaces, no comment); pos moves past the token.
 int16_t scan_token_at(const char* line, int& pos, token& tok);
+// The significant part of a text as read_line takes it (up to a line end, ';' or NUL,
+// white space as spaces) into out, which holds `room` bytes, NUL-ended; returns how many
+// bytes of text it took. Trailing blanks are kept, so positions stay those of text.
+size_t significant_part(std::string_view text, char* out, size_t room);
 
 // A line of a file that pass 1 can take where it lies in the source: blank, a comment,
 // a label, a statement's first name with operands that hold no other statement, or a

@@ -15,10 +15,6 @@ namespace {
 // The reader keeps this many bytes of a line; the rest is cut.
 constexpr size_t KEPT_LENGTH = LINE_SIZE - 2;
 
-constexpr bool is_space(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // The vocabulary filed by the symbol table's own name hash, which the tokenizer takes
 // while it scans a name: open addressing, a few cells per word.
 class vocabulary {
@@ -73,15 +69,9 @@ const vocabulary_word* find_word(const scanned_token& t) {
 }
 
 line_scanner::line_scanner(std::string_view line) {
-    // The significant part as the reader makes it: up to a ';' or NUL, white space as spaces.
-    const size_t n = std::min(line.size(), KEPT_LENGTH);
-    size_t i = 0;
-    for (; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == ';' || c == '\0' || c == '\n') break;
-        buffer_[i] = is_space(c) ? ' ' : static_cast<char>(c);
-    }
-    if (i < n && line[i] == ';') comment_ = static_cast<int64_t>(i);
+    // The significant part as the reader makes it, of the bytes it keeps of a line.
+    const size_t i = significant_part(line.substr(0, KEPT_LENGTH), buffer_, sizeof buffer_);
+    if (i < line.size() && i < KEPT_LENGTH && line[i] == ';') comment_ = static_cast<int64_t>(i);
     // The tokenizer reads blanks eight bytes at a time: the bytes behind the NUL are set too.
     std::memset(buffer_ + i, 0, sizeof(uint64_t) + 1);
 }
