@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "command_line.h"
 #include "context.h"
@@ -47,6 +48,12 @@ int main(int argc, char** argv) {
     // The command line's directories come before the environment's.
     for (std::string& dir : tev::io_split_search_path(std::getenv("TEVASM_INCLUDE")))
         request.include_dirs.push_back(std::move(dir));
+
+    // Pass 2 runs on every core unless TEVASM_JOBS says otherwise; TEVASM_CHUNK_LINES sets
+    // the fewest lines a process is given (small values are for tests).
+    const char* jobs = std::getenv("TEVASM_JOBS");
+    request.pass2_jobs = jobs ? std::atoi(jobs) : static_cast<int>(std::thread::hardware_concurrency());
+    if (const char* lines = std::getenv("TEVASM_CHUNK_LINES")) request.chunk_lines = std::strtoull(lines, nullptr, 10);
 
     tev::DiskFileSystem disk;
     tev::asm_context ctx;

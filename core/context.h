@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -49,6 +50,9 @@ enum : int {
     ST_READ_ERROR = 23,
     ST_MACRO_PARAM = 54,
     ST_TOO_MANY_FILES = 64,
+    // Where a pass loop ends: the end of the main file; where a chunk of pass 2 ends.
+    PASS_DONE = -1,
+    CHUNK_END = -2,
 };
 
 constexpr double TEVASM_VERSION = 1.30;
@@ -131,8 +135,49 @@ struct record_writer {
     bool header_written = false;
 };
 
+// Where pass 2 may begin in the middle of a source: the run as pass 1 had it at the
+// top of a line that no expansion, open group or waiting statement surrounds.
+struct chunk_start {
+    struct level {
+        std::string name, path;
+        int16_t file_index = 0;
+        int32_t resume_line = 0;
+        long offset = 0;  // of the file's next line
+    };
+    uint64_t lines = 0;  // file lines read before it
+    int32_t line_number = 0;
+    std::vector<level> files;  // the include stack, main file first
+    int32_t cseg = 0, dseg = 0, eseg = 0;
+    Segment segment = Segment::Code;
+    int16_t listing_on = 1, listing_saved = 1;
+    bool listing_seen = false;  // else pass 2 has pass 1's last switches there
+    size_t decisions = 0, expansions = 0, defs = 0, call_labels = 0;
+    std::vector<int32_t> set_values;  // of the first set_values.size() .set names
+};
+
+// What pass 1 gathers so that pass 2 can run in chunks, each in a process of its own.
+struct chunk_plan {
+    uint64_t gap = 1;        // lines between starts noted
+    uint64_t next_note = 0;  // lines read at which the next start may be noted
+    std::vector<chunk_start> starts;
+    std::vector<symbol*> set_names;                   // .set names in the order pass 1 made them
+    std::vector<std::pair<std::string, int16_t>> defs;  // .def: name, register, in order
+    // The labels of each macro's body and their offsets: pass 2 enters each under its own
+    // name at an expansion, where the name is free. Pass 1 keeps them for every call, in
+    // order, with their addresses; `entered` are the ones pass 2 enters (indices).
+    std::unordered_map<const symbol*, std::vector<std::pair<std::string, int32_t>>> body_labels;
+    std::vector<std::pair<std::string, int32_t>> call_labels;
+    std::vector<size_t> entered;
+    // In a chunk's process: the labels its expansions entered, to be checked against those.
+    std::vector<std::pair<std::string, int32_t>> made;
+    size_t defs_met = 0;  // and the .def lines it met
+    bool listing_seen = false;  // a .list or .nolist came before the line pass 1 is at
+    bool refused = false;  // pass 1 met something only one pass 2 from the top gets right
+};
+
 struct asm_context {
     asm_context();
+    ~asm_context();
     asm_context(const asm_context&) = delete;
     asm_context& operator=(const asm_context&) = delete;
 
@@ -231,6 +276,20 @@ struct asm_context {
     std::vector<std::vector<std::pair<symbol*, int32_t>>> expansion_labels;
     size_t expansion_count = 0;
     bool conditional_expansion = false;
+
+    // File lines read outside expansions in this pass: both passes count the same lines.
+    uint64_t lines_read = 0;
+    // Lines read at which the pass loop looks at chunks: pass 1 notes a start there, a
+    // chunk's pass 2 ends there. Never reached when no chunks are made.
+    uint64_t chunk_watch = UINT64_MAX;
+    // Processes pass 2 may run in at once (0 or 1: one, in this one) and the fewest
+    // lines a chunk of it is given.
+    int pass2_jobs = 0;
+    uint64_t chunk_lines = 16384;
+    std::unique_ptr<chunk_plan> chunks;
+    int pass2_chunks = 0;  // the chunks the last pass 2 ran in; 0: in one piece
+    // In a chunk's process: the program and EEPROM writes, kept for the run to write in order.
+    Stream* image_log = nullptr;
 
     // The listing header's date; a host may fix it (tests), else the clock.
     long long listing_time = -1;

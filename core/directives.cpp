@@ -1,4 +1,5 @@
 // Data and symbol directives, and the switches that the listing and includes use.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -175,12 +176,32 @@ Outcome dir_db(asm_context& ctx, statement& st) {
     return check_end();
 }
 
+// Pass 1 keeps what pass 2 will enter, for a chunk of pass 2 that starts below the line;
+// one that pass 2 refuses keeps pass 2 whole.
+void note_def(asm_context& ctx, token& tok) {
+    chunk_plan& plan = *ctx.chunks;
+    if (tok.kind != TK_IDENT) {
+        plan.refused = true;
+        return;
+    }
+    std::string name = tok.text;
+    if (scan_token(ctx, tok) != TK_ASSIGN || scan_token(ctx, tok) != TK_IDENT || tok.text[0] != 'r') {
+        plan.refused = true;
+        return;
+    }
+    const long n = std::strtol(tok.text + 1, nullptr, 10);
+    if (n < 0 || n > 31) plan.refused = true;
+    else plan.defs.emplace_back(std::move(name), static_cast<int16_t>(n));
+}
+
 Outcome dir_def(asm_context& ctx, statement& st) {
     if (ctx.pass == 1) {
         // Entered in pass 2 only; .ifdef must see it from here on.
         if (st.arg_token.kind == TK_IDENT) ctx.pass1_defs.insert(st.arg_token.text);
+        if (ctx.chunks) note_def(ctx, st.arg_token);
         return next_line();
     }
+    if (ctx.chunks) ++ctx.chunks->defs_met;
     token& tok = st.arg_token;
     if (tok.kind != TK_IDENT) return report(ctx, 12);
     symbol* reg = ctx.symbols.sym_lookup(tok.text, SYM_REGISTER, tok.hash);
@@ -213,6 +234,15 @@ Outcome assign(asm_context& ctx, statement& st, symbol& s) {
     return next_line();
 }
 
+// Whether the rest of the line spells `name` as a word of its own.
+bool names_itself(const asm_context& ctx, const char* name) {
+    const size_t n = std::strlen(name);
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (const char* p = ctx.line_buffer + ctx.scan_pos; (p = std::strstr(p, name)) != nullptr; p += n)
+        if ((p == ctx.line_buffer || !word(p[-1])) && !word(p[n])) return true;
+    return false;
+}
+
 Outcome dir_set(asm_context& ctx, statement& st) {
     token& tok = st.arg_token;
     if (tok.kind != TK_IDENT) return report(ctx, 12);
@@ -221,9 +251,17 @@ Outcome dir_set(asm_context& ctx, statement& st) {
         s = ctx.symbols.sym_insert_new(tok.text, SYM_VARIABLE, SV_SET, 1, tok.hash);
         if (!s) return report(ctx, ST_DUPLICATE);
         s->value = 0;
+        if (ctx.pass == 1 && ctx.chunks) {
+            ctx.chunks->set_names.push_back(s);
+            // Pass 2 reads such a name's final value here, pass 1 the 0 it was just given.
+            if (names_itself(ctx, tok.text)) ctx.chunks->refused = true;
+        }
     } else if (s->info == SV_EQU || s->info == SV_EQU_TWICE || s->info == SV_EQU_TWICE_SEEN) {
-        if (ctx.pass == 1) s->info = SV_EQU_TWICE;
-        else if (s->info == SV_EQU_TWICE_SEEN) report(ctx, 3);
+        if (ctx.pass == 1) {
+            s->info = SV_EQU_TWICE;
+            // Pass 2 tells its first meeting from the others.
+            if (ctx.chunks) ctx.chunks->refused = true;
+        } else if (s->info == SV_EQU_TWICE_SEEN) report(ctx, 3);
         return next_line();
     } else if (s->info == SV_LABEL) {
         report(ctx, ST_DUPLICATE);
@@ -246,6 +284,7 @@ Outcome dir_equ(asm_context& ctx, statement& st) {
     if (!s) return report(ctx, ST_DUPLICATE);  // no room for the entry
     if (ctx.pass == 1) {
         if (s->info == SV_EQU) s->info = SV_EQU_TWICE;
+        if (ctx.chunks) ctx.chunks->refused = true;
         return next_line();
     }
     switch (s->info) {
@@ -294,6 +333,7 @@ Outcome dir_endm(asm_context& ctx, statement&) {
 }
 
 Outcome dir_listing(asm_context& ctx, int16_t on) {
+    if (ctx.chunks) ctx.chunks->listing_seen = true;
     ctx.listing_on = on;
     ctx.listing_saved = on;
     return check_end();

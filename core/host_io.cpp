@@ -387,7 +387,18 @@ void io_leave_macro_input(asm_context& ctx) {
 
 void io_set_address_mode(asm_context& ctx, int16_t mode) { ctx.hex_segment_records = mode; }
 
+// A chunk's writes, in order: address, value, which image, kind.
+static void log_image(Stream& log, int32_t address, uint16_t value, char image, int kind) {
+    char event[8];
+    std::memcpy(event, &address, 4);
+    std::memcpy(event + 4, &value, 2);
+    event[6] = image;
+    event[7] = static_cast<char>(kind);
+    log.append(event, sizeof event);
+}
+
 void io_write_program(asm_context& ctx, int32_t address, uint16_t word, int kind) {
+    if (ctx.image_log) return log_image(*ctx.image_log, address, word, 'p', kind);
     Stream* s = ctx.io_channel[CH_PROGRAM];
     switch (ctx.output_format) {
     case FMT_GENERIC:
@@ -405,6 +416,7 @@ void io_write_program(asm_context& ctx, int32_t address, uint16_t word, int kind
 }
 
 void io_write_eeprom(asm_context& ctx, int32_t address, uint8_t value, int kind) {
+    if (ctx.image_log) return log_image(*ctx.image_log, address, value, 'e', kind);
     if (kind == WR_DATA) ++ctx.eeprom_data_count;
     Stream* s = ctx.io_channel[CH_EEPROM];
     switch (ctx.output_format) {

@@ -102,6 +102,7 @@ Outcome macro_define(asm_context& ctx, statement& st) {
                 std::string local = ctx.macro_name + "." + stmt.text;
                 if (symbol* l = ctx.symbols.sym_insert_new(local.c_str(), SYM_VARIABLE, SV_LABEL, 1)) {
                     l->value = words;
+                    if (ctx.chunks) ctx.chunks->body_labels[macro].emplace_back(stmt.text, words);
                     observe_definition(ctx, *l);
                 } else {
                     asm_report_duplicate_label(ctx);

@@ -13,6 +13,7 @@
 #include "host_io.h"
 #include "instructions.h"
 #include "object_file.h"
+#include "chunked_pass.h"
 #include "reader.h"
 #include "run_observer.h"
 
@@ -100,6 +101,7 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
     symbol* label = ctx.symbols.sym_insert_new(st.stmt_token.text, SYM_VARIABLE, SV_LABEL, 1, st.stmt_token.hash);
     if (label) {
         label->value = location;
+        if (ctx.chunks && ctx.in_macro && pass == 2) ctx.chunks->made.emplace_back(label->name, location);
         observe_definition(ctx, *label);
     } else if (pass == 1 && !ctx.in_macro) {
         asm_report_duplicate_label(ctx);
@@ -174,6 +176,7 @@ static Outcome instruction(asm_context& ctx, statement& st) {
             // Pass 2 refuses a call inside an expansion.
             if (ctx.in_macro) return next_line();
             if (ctx.conditional_macros.count(macro)) return macro_expand(ctx, *macro, st);
+            if (ctx.chunks) chunk_note_call(ctx, *macro);
             advance(ctx.counter(), static_cast<uint32_t>(macro->value));
             return skip_operands(ctx, st);
         }
@@ -301,8 +304,9 @@ static void print_usage_summary(asm_context& ctx) {
     }
 }
 
-static void start_pass(asm_context& ctx, int pass) {
+void start_pass(asm_context& ctx, int pass) {
     ctx.pass = pass;
+    ctx.lines_read = 0;
     ctx.io_channel[CH_SOURCE] = ctx.include_stack[0].stream;
     io_rewind(ctx, CH_SOURCE);
     ctx.cseg_counter = 0;
@@ -323,7 +327,7 @@ static void start_pass(asm_context& ctx, int pass) {
 }
 
 // The run's defines, each as if ".equ NAME = EXPR" stood before the first line.
-static void enter_defines(asm_context& ctx, statement& st) {
+void enter_defines(asm_context& ctx, statement& st) {
     for (const auto& [name, expression] : ctx.defines) {
         // Taken as the reader takes a line: white space as spaces, up to a ';'.
         significant_part(name + " = " + expression, ctx.line_buffer, LINE_SIZE);
@@ -374,58 +378,81 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
     ctx.conditional_macros.clear();
     ctx.expansion_labels.clear();
 
+    // Pass 2 goes in chunks, each in a process of its own, where the host asks for more
+    // than one and nothing needs the run watched as it goes.
+    if (ctx.pass2_jobs > 1 && !ctx.observer && !ctx.reports) {
+        ctx.chunks = std::make_unique<chunk_plan>();
+        ctx.chunks->gap = ctx.chunk_lines / 4 > 0 ? ctx.chunk_lines / 4 : 1;
+        ctx.chunks->next_note = ctx.chunks->gap;
+    }
+    ctx.chunk_watch = ctx.chunks ? ctx.chunks->next_note : UINT64_MAX;
+    ctx.pass2_chunks = 0;
+
     statement st;
     for (int pass = 1; pass <= 2; ++pass) {
+        if (pass == 2 && ctx.chunks) {
+            ctx.chunk_watch = UINT64_MAX;
+            const bool done = chunk_pass2(ctx);
+            ctx.chunks.reset();
+            if (done) break;
+        }
         start_pass(ctx, pass);
         enter_defines(ctx, st);
-        for (;;) {
-            int status;
-            if (cond_skipping(ctx)) {
-                bool steer = false;
-                status = cond_skip_line(ctx, st, steer);
-                if (status == ST_OK && !steer) continue;
-            } else {
-                // Most lines of a file need nothing of pass 1 but a label or a size: those
-                // are taken where they lie in the source, once nothing of a line waits.
-                if (pass == 1 && !ctx.in_macro && !ctx.include_stack[ctx.include_depth].rest.pending &&
-                    size_plain_line(ctx, st))
-                    continue;
-                status = asm_read_statement(ctx, st, ctx.counter(), pass);
-            }
-            if (status == ST_EOF) {
-                // The body file never ends inside an expansion; if it does, the expansion ends.
-                if (ctx.in_macro && ctx.io_channel[CH_SOURCE] == ctx.io_channel[CH_MACROS]) {
-                    macro_end_expansion(ctx);
-                    continue;
-                }
-                // A group does not span files.
-                cond_close(ctx, true);
-                if (end_of_file(ctx)) continue;
-                break;
-            }
-            if (status == ST_MACRO_PARAM || status == ST_READ_ERROR) return status;
-            if (status == ST_DUPLICATE) continue;
-            if (status != ST_OK) {
-                if (report(ctx, status).flow == Flow::Fatal) return status;
-                continue;
-            }
-            Outcome o = dispatch(ctx, st);
-            while (o.flow == Flow::CheckEnd) o = end_of_statement(ctx, st);
-            if (o.flow == Flow::StopRun) return ST_EOF;
-            if (o.flow == Flow::Fatal) return o.status;
-            if (o.flow == Flow::EndFile) {
-                ctx.call_line.pending = false;
-                if (ctx.in_macro) macro_end_expansion(ctx);
-                // .exit leaves the rest of the file unread, its open groups with it.
-                cond_close(ctx, false);
-                if (!end_of_file(ctx)) break;
-            }
-        }
+        const int status = pass_loop(ctx, st, pass);
+        if (status != PASS_DONE) return status;
     }
     // A failure whose statement pass 2 did not meet as pass 1 saw it still fails the run.
     *ctx.error_count += static_cast<int32_t>(ctx.pass1_failures.size() - ctx.pass1_failures_shown);
     print_usage_summary(ctx);
     return ST_EOF;
+}
+
+int pass_loop(asm_context& ctx, statement& st, int pass) {
+    for (;;) {
+        if (ctx.lines_read >= ctx.chunk_watch && pass == 1 && chunk_can_start(ctx)) chunk_note_start(ctx);
+        int status;
+        if (cond_skipping(ctx)) {
+            bool steer = false;
+            status = cond_skip_line(ctx, st, steer);
+            if (status == ST_OK && !steer) continue;
+        } else {
+            // Most lines of a file need nothing of pass 1 but a label or a size: those
+            // are taken where they lie in the source, once nothing of a line waits.
+            if (pass == 1 && !ctx.in_macro && !ctx.include_stack[ctx.include_depth].rest.pending &&
+                size_plain_line(ctx, st))
+                continue;
+            status = asm_read_statement(ctx, st, ctx.counter(), pass);
+        }
+        if (status == ST_EOF) {
+            // The body file never ends inside an expansion; if it does, the expansion ends.
+            if (ctx.in_macro && ctx.io_channel[CH_SOURCE] == ctx.io_channel[CH_MACROS]) {
+                macro_end_expansion(ctx);
+                continue;
+            }
+            // A group does not span files.
+            cond_close(ctx, true);
+            if (end_of_file(ctx)) continue;
+            return PASS_DONE;
+        }
+        if (status == CHUNK_END || status == ST_MACRO_PARAM || status == ST_READ_ERROR) return status;
+        if (status == ST_DUPLICATE) continue;
+        if (status != ST_OK) {
+            if (report(ctx, status).flow == Flow::Fatal) return status;
+            continue;
+        }
+        Outcome o = dispatch(ctx, st);
+        while (o.flow == Flow::CheckEnd) o = end_of_statement(ctx, st);
+        if (o.flow == Flow::StopRun) return ST_EOF;
+        if (o.flow == Flow::Fatal) return o.status;
+        if (o.flow == Flow::EndFile) {
+            ctx.call_line.pending = false;
+            if (ctx.in_macro) macro_end_expansion(ctx);
+            // .exit leaves the rest of the file unread, its open groups with it.
+            cond_close(ctx, false);
+            if (!end_of_file(ctx)) break;
+        }
+    }
+    return PASS_DONE;
 }
 
 }  // namespace tev

@@ -101,8 +101,11 @@ int substitute_arguments(asm_context& ctx) {
 
 int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pass, int expanding) {
     for (;;) {
+        // A chunk of pass 2 ends where the next one starts, before its first line.
+        if (!expanding && ctx.lines_read >= ctx.chunk_watch && pass == 2) return CHUNK_END;
         // Lines of the body file are the call's line; a file included from a body has its own.
         if (!expanding || ctx.io_channel[CH_SOURCE] != ctx.io_channel[CH_MACROS]) ++line_counter;
+        if (!expanding) ++ctx.lines_read;
         // The line goes straight into listing_line; line_buffer is built from it below.
         long n = io_gets(ctx, ctx.listing_line, LINE_SIZE);
         if (n < 0) return io_at_end(ctx, CH_SOURCE) ? ST_EOF : ST_READ_ERROR;
@@ -424,6 +427,7 @@ bool peek_plain_line(asm_context& ctx, token& first, token& second, plain_line& 
 
 void take_plain_line(asm_context& ctx, const plain_line& line) {
     ++ctx.line_number;
+    ++ctx.lines_read;
     ctx.io_channel[CH_SOURCE]->consume(line.length);
 }
 

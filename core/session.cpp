@@ -86,6 +86,8 @@ bool io_open_files(asm_context& ctx, const run_request& r) {
     ctx.diagnostics = r.diagnostics;
     ctx.include_dirs = r.include_dirs;
     ctx.defines = r.defines;
+    ctx.pass2_jobs = r.pass2_jobs;
+    if (r.chunk_lines) ctx.chunk_lines = r.chunk_lines;
     io_begin_run(ctx, r.input, r.listing, r.program, r.object, r.eeprom);
     return true;
 }

@@ -10,6 +10,8 @@
 #                 under these names
 #   <name>.rc     expected exit status
 # With TEVASM_REGENERATE=1 in the environment the expectations are rewritten.
+# With -DCHUNKED=1 pass 2 runs in chunks of one line each, in as many processes as the
+# fixture has places to start from: the outputs must be the same.
 
 get_filename_component(dir ${SOURCE} DIRECTORY)
 get_filename_component(name ${SOURCE} NAME_WE)
@@ -37,7 +39,11 @@ if(EXISTS ${expect}.args)
   separate_arguments(options UNIX_COMMAND "${options}")
 endif()
 
-execute_process(COMMAND ${TEVASM} ${options} ${name}.asm ${name}.lst ${name}.hex
+set(launch ${TEVASM})
+if(CHUNKED)
+  set(launch ${CMAKE_COMMAND} -E env TEVASM_JOBS=64 TEVASM_CHUNK_LINES=1 ${TEVASM})
+endif()
+execute_process(COMMAND ${launch} ${options} ${name}.asm ${name}.lst ${name}.hex
                 WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 

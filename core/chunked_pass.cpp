@@ -1,0 +1,470 @@
+// Pass 2 in chunks, each in a process of its own. A chunk's process is a copy of the
+// run after pass 1, so it shares nothing it could change with the others; it starts
+// from a place pass 1 noted, writes its outputs into memory it shares with the run,
+// and the run writes them out in order once every chunk has ended as planned.
+#include "chunked_pass.h"
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+
+#include "host_io.h"
+#include "passes.h"
+
+namespace tev {
+
+void chunk_note_start(asm_context& ctx) {
+    chunk_plan& plan = *ctx.chunks;
+    chunk_start s;
+    s.lines = ctx.lines_read;
+    s.line_number = ctx.line_number;
+    for (int level = 0; level <= ctx.include_depth; ++level) {
+        const include_entry& e = ctx.include_stack[level];
+        s.files.push_back({e.name, e.path, e.file_index, e.resume_line, e.stream ? e.stream->tell() : -1});
+    }
+    s.cseg = ctx.cseg_counter;
+    s.dseg = ctx.dseg_counter;
+    s.eseg = ctx.eseg_counter;
+    s.segment = ctx.current_segment;
+    s.listing_on = ctx.listing_on;
+    s.listing_saved = ctx.listing_saved;
+    s.listing_seen = plan.listing_seen;
+    s.decisions = ctx.pass1_decisions.size();
+    s.expansions = ctx.expansion_labels.size();
+    s.defs = plan.defs.size();
+    s.call_labels = plan.call_labels.size();
+    // Many variables would make every start costly: pass 2 then goes in one piece.
+    if (plan.set_names.size() > 4096) plan.refused = true;
+    if (plan.refused) {
+        ctx.chunk_watch = UINT64_MAX;
+        return;
+    }
+    s.set_values.reserve(plan.set_names.size());
+    for (const symbol* v : plan.set_names) s.set_values.push_back(v->value);
+    plan.starts.push_back(std::move(s));
+    // However fine the chunks were asked, the starts stay few.
+    if (plan.starts.size() >= 65536) {
+        size_t kept = 0;
+        for (size_t i = 1; i < plan.starts.size(); i += 2) plan.starts[kept++] = std::move(plan.starts[i]);
+        plan.starts.resize(kept);
+        plan.gap *= 2;
+    }
+    plan.next_note = ctx.lines_read + plan.gap;
+    ctx.chunk_watch = plan.next_note;
+}
+
+void chunk_note_call(asm_context& ctx, const symbol& macro) {
+    chunk_plan& plan = *ctx.chunks;
+    auto labels = plan.body_labels.find(&macro);
+    if (labels == plan.body_labels.end()) return;
+    for (const auto& [name, offset] : labels->second)
+        plan.call_labels.emplace_back(name, static_cast<int32_t>(static_cast<uint32_t>(ctx.counter()) + offset));
+}
+
+namespace {
+
+// The parts of a chunk's shared memory: its outputs in the order the run writes them.
+enum : int { PART_CONSOLE, PART_LIST, PART_OBJECT, PART_IMAGE, PART_COUNT };
+constexpr size_t PART_SIZE = size_t{256} << 20;
+constexpr size_t HEAD_SIZE = 4096;
+constexpr size_t AREA_SIZE = HEAD_SIZE + PART_COUNT * PART_SIZE;
+
+// What a chunk's process tells the run when it ends.
+struct chunk_result {
+    int32_t done;  // 1: ran from its start to its end as planned
+    int32_t errors, warnings, code_words, constant_words, max_address;
+    int32_t cseg, dseg, eseg;
+    Segment segment;
+    uint64_t sizes[PART_COUNT];
+};
+static_assert(sizeof(chunk_result) <= HEAD_SIZE);
+
+// Bytes gathered in a fixed part of the shared memory; what does not fit is lost and
+// the chunk fails.
+class part_stream : public Stream {
+public:
+    part_stream(char* base, size_t size) : base_(base) {
+        room_ = base;
+        room_end_ = base + size;
+    }
+    void write(const char* data, size_t n) override {
+        if (static_cast<size_t>(room_end_ - room_) < n) {
+            overflow = true;
+            return;
+        }
+        if (n) std::memcpy(room_, data, n);
+        room_ += n;
+    }
+    long gets(char*, int) override { return -1; }
+    bool at_end() override { return true; }
+    int skip_line() override { return EOF; }
+    void rewind() override {}
+    long tell() override { return static_cast<long>(size()); }
+    int seek(long, int) override { return -1; }
+    size_t size() const { return static_cast<size_t>(room_ - base_); }
+    bool overflow = false;
+
+private:
+    char* base_;
+};
+
+// The console and the messages stream, each write tagged, so the run prints them to
+// the two in the order they came.
+class console_log : public Stream {
+public:
+    console_log(part_stream& into, char tag) : into_(into), tag_(tag) {}
+    void write(const char* data, size_t n) override {
+        const uint32_t length = static_cast<uint32_t>(n);
+        char head[5] = {tag_};
+        std::memcpy(head + 1, &length, 4);
+        into_.write(head, sizeof head);
+        into_.write(data, n);
+    }
+    long gets(char*, int) override { return -1; }
+    bool at_end() override { return true; }
+    int skip_line() override { return EOF; }
+    void rewind() override {}
+    long tell() override { return 0; }
+    int seek(long, int) override { return -1; }
+
+private:
+    part_stream& into_;
+    char tag_;
+};
+
+struct chunk {
+    const chunk_start* from = nullptr;  // null: the top of the source
+    const chunk_start* next = nullptr;  // where the next chunk starts; null for the last
+    uint64_t until = UINT64_MAX;        // lines read where it ends; none for the last
+    char* area = nullptr;
+    pid_t pid = -1;
+    chunk_result* result() const { return reinterpret_cast<chunk_result*>(area); }
+    char* part(int p) const { return area + HEAD_SIZE + static_cast<size_t>(p) * PART_SIZE; }
+};
+
+// Puts a copy of the run where pass 2 stands at `from`.
+bool take_start(asm_context& ctx, const chunk_start& from) {
+    const chunk_plan& plan = *ctx.chunks;
+    const int16_t depth = static_cast<int16_t>(from.files.size() - 1);
+    for (int16_t level = 0; level <= depth; ++level) {
+        const chunk_start::level& f = from.files[level];
+        include_entry& e = ctx.include_stack[level];
+        if (level > 0) {
+            e.owned = ctx.fs->open_read(f.path);
+            e.stream = e.owned.get();
+            e.name = f.name;
+            e.path = f.path;
+            e.file_index = f.file_index;
+        }
+        if (!e.stream || f.offset < 0 || e.stream->seek(f.offset, SEEK_SET) != 0) return false;
+        e.resume_line = f.resume_line;
+        e.rest = {};
+    }
+    ctx.include_depth = depth;
+    ctx.io_channel[CH_SOURCE] = ctx.include_stack[depth].stream;
+    ctx.lines_read = from.lines;
+    ctx.line_number = from.line_number;
+    ctx.cseg_counter = from.cseg;
+    ctx.dseg_counter = from.dseg;
+    ctx.eseg_counter = from.eseg;
+    ctx.current_segment = from.segment;
+    // Pass 2 begins with the switches pass 1 ended with (.listmac stays on once given).
+    if (from.listing_seen) {
+        ctx.listing_on = from.listing_on;
+        ctx.listing_saved = from.listing_saved;
+    }
+    ctx.pass1_decisions_taken = from.decisions;
+    ctx.expansion_count = from.expansions;
+    for (size_t i = 0; i < from.set_values.size(); ++i) plan.set_names[i]->value = from.set_values[i];
+    // The labels expansions above the start entered.
+    for (size_t i : plan.entered) {
+        if (i >= from.call_labels) break;
+        symbol* l = ctx.symbols.sym_insert_new(plan.call_labels[i].first.c_str(), SYM_VARIABLE, SV_LABEL, 1);
+        if (!l) return false;
+        l->value = plan.call_labels[i].second;
+    }
+    // The register names pass 2 entered above the start.
+    for (size_t i = 0; i < from.defs; ++i) {
+        const auto& [name, reg] = plan.defs[i];
+        symbol* r = ctx.symbols.sym_lookup(name.c_str(), SYM_REGISTER);
+        if (!r) r = ctx.symbols.sym_insert_new(name.c_str(), SYM_REGISTER, 0, 1);
+        if (!r) return false;
+        r->info = reg;
+    }
+    return true;
+}
+
+// Whether pass 2 ended where pass 1 said the next chunk starts, as pass 1 saw it there:
+// where the two passes differ (an error pass 1 cannot see), the chunks are not used.
+bool ends_as_planned(asm_context& ctx, const chunk& c, int16_t first_on, int16_t first_saved) {
+    const chunk_plan& plan = *ctx.chunks;
+    // The labels its expansions entered are the ones foreseen.
+    const size_t from = c.from ? c.from->call_labels : 0, until = c.next ? c.next->call_labels : SIZE_MAX;
+    size_t made = 0;
+    for (size_t i : plan.entered) {
+        if (i < from) continue;
+        if (i >= until) break;
+        if (made >= plan.made.size() || plan.made[made] != plan.call_labels[i]) return false;
+        ++made;
+    }
+    if (made != plan.made.size()) return false;
+    // And the .def lines it met are those pass 1 kept for it.
+    if (plan.defs_met != (c.next ? c.next->defs : plan.defs.size()) - (c.from ? c.from->defs : 0)) return false;
+    if (!c.next) return true;
+    const chunk_start& n = *c.next;
+    if (!chunk_can_start(ctx) || ctx.lines_read != n.lines || ctx.line_number != n.line_number ||
+        ctx.include_depth + 1 != static_cast<int>(n.files.size()) || ctx.cseg_counter != n.cseg ||
+        ctx.dseg_counter != n.dseg || ctx.eseg_counter != n.eseg || ctx.current_segment != n.segment ||
+        ctx.pass1_decisions_taken != n.decisions || ctx.expansion_count != n.expansions ||
+        ctx.listing_on != (n.listing_seen ? n.listing_on : first_on) ||
+        ctx.listing_saved != (n.listing_seen ? n.listing_saved : first_saved))
+        return false;
+    for (int level = 0; level <= ctx.include_depth; ++level) {
+        const include_entry& e = ctx.include_stack[level];
+        const chunk_start::level& f = n.files[level];
+        if (e.file_index != f.file_index || !e.stream || e.stream->tell() != f.offset ||
+            (level < ctx.include_depth && e.resume_line != f.resume_line))
+            return false;
+    }
+    for (size_t i = 0; i < n.set_values.size(); ++i)
+        if (plan.set_names[i]->value != n.set_values[i]) return false;
+    return true;
+}
+
+// A chunk's process: pass 2 from its start to its end, into the shared memory.
+[[noreturn]] void run_chunk(asm_context& ctx, const chunk& c, const std::string& file_names) {
+    chunk_result& r = *c.result();
+    part_stream console(c.part(PART_CONSOLE), PART_SIZE), list(c.part(PART_LIST), PART_SIZE),
+        object(c.part(PART_OBJECT), PART_SIZE), image(c.part(PART_IMAGE), PART_SIZE);
+    console_log out(console, 'c'), messages(console, 'm');
+    // Nothing of the run's own streams is touched here: their files and buffers are the run's.
+    if (ctx.io_channel[CH_CONSOLE]) ctx.io_channel[CH_CONSOLE] = &out;
+    if (ctx.io_channel[CH_MESSAGES]) ctx.io_channel[CH_MESSAGES] = &messages;
+    if (ctx.io_channel[CH_LIST]) ctx.io_channel[CH_LIST] = &list;
+    if (ctx.io_channel[CH_OBJECT]) ctx.io_channel[CH_OBJECT] = &object;
+    ctx.io_channel[CH_PROGRAM] = ctx.io_channel[CH_EEPROM] = nullptr;
+    ctx.io_channel[CH_SYMBOLS] = ctx.io_channel[CH_DEPENDENCIES] = nullptr;
+    ctx.image_log = &image;
+    MemoryStream names(std::make_shared<std::string>(file_names));
+    if (ctx.file_list) ctx.file_list = &names;
+    for (include_entry& e : ctx.include_stack) {
+        e.owned.release();
+        e.stream = nullptr;
+    }
+    const int16_t first_on = ctx.listing_on, first_saved = ctx.listing_saved;
+    std::unique_ptr<Stream> main = ctx.fs->open_read(ctx.include_stack[0].path);
+    ctx.include_stack[0].stream = main.get();
+    bool ok = main != nullptr;
+    int status = PASS_DONE;
+    if (ok) {
+        statement st;
+        start_pass(ctx, 2);
+        if (c.from)
+            ok = take_start(ctx, *c.from);
+        else
+            enter_defines(ctx, st);
+        *ctx.error_count = 0;
+        *ctx.code_word_count = 0;
+        ctx.constant_word_count = 0;
+        ctx.max_program_address = 0;
+        ctx.chunk_watch = c.until;
+        if (ok) status = pass_loop(ctx, st, 2);
+    }
+    r.done = ok && status == (c.next ? CHUNK_END : PASS_DONE) && ends_as_planned(ctx, c, first_on, first_saved) &&
+             !console.overflow && !list.overflow && !object.overflow && !image.overflow;
+    r.errors = *ctx.error_count;
+    r.warnings = ctx.warning_count;
+    r.code_words = *ctx.code_word_count;
+    r.constant_words = ctx.constant_word_count;
+    r.max_address = ctx.max_program_address;
+    r.cseg = ctx.cseg_counter;
+    r.dseg = ctx.dseg_counter;
+    r.eseg = ctx.eseg_counter;
+    r.segment = ctx.current_segment;
+    r.sizes[PART_CONSOLE] = console.size();
+    r.sizes[PART_LIST] = list.size();
+    r.sizes[PART_OBJECT] = object.size();
+    r.sizes[PART_IMAGE] = image.size();
+    // Leaves without running anything of the run's own: its buffers would be written twice.
+    _exit(0);
+}
+
+// Where the chunks start: the noted places nearest to equal shares of the source's
+// lines, as many chunks as the host allows and the source is long enough for.
+std::vector<chunk> plan_chunks(asm_context& ctx) {
+    const chunk_plan& plan = *ctx.chunks;
+    const uint64_t total = ctx.lines_read;
+    const uint64_t by_size = ctx.chunk_lines ? total / ctx.chunk_lines : total;
+    const uint64_t count = std::min<uint64_t>({static_cast<uint64_t>(ctx.pass2_jobs), by_size, 64});
+    std::vector<chunk> chunks(1);
+    size_t next = 0;
+    for (uint64_t i = 1; i < count; ++i) {
+        const uint64_t share = total * i / count;
+        while (next < plan.starts.size() &&
+               (plan.starts[next].lines < share ||
+                (chunks.back().from && plan.starts[next].lines <= chunks.back().from->lines)))
+            ++next;
+        if (next == plan.starts.size() || plan.starts[next].lines >= total) break;
+        chunks.back().until = plan.starts[next].lines;
+        chunks.back().next = &plan.starts[next];
+        chunks.push_back({&plan.starts[next]});
+    }
+    return chunks;
+}
+
+// Whether the run allows chunks at all: pass 1 went clean, the body file is in memory,
+// the outputs are files of their own, and every file a chunk reopens is a plain file.
+bool chunks_allowed(asm_context& ctx, const std::vector<chunk>& chunks) {
+    const chunk_plan& plan = *ctx.chunks;
+    if (plan.refused || chunks.size() < 2 || !ctx.fs || *ctx.error_count != 0 || ctx.pass1_error_count != 0 ||
+        ctx.duplicate_label_count != 0 || !ctx.pass1_failures.empty() || !ctx.expansion_labels.empty())
+        return false;
+    if (ctx.io_channel[CH_MACROS] && !dynamic_cast<MemoryStream*>(ctx.io_channel[CH_MACROS])) return false;
+    for (const output_slot& slot : ctx.outputs)
+        if (slot.stream && slot.stream->in_place()) return false;
+    if (ctx.fs->inspect(ctx.include_stack[0].path).kind != file_kind::regular) return false;
+    for (const chunk& c : chunks)
+        if (c.from)
+            for (const chunk_start::level& f : c.from->files)
+                if (ctx.fs->inspect(f.path).kind != file_kind::regular) return false;
+    return true;
+}
+
+std::string read_all(Stream& s) {
+    std::string text;
+    s.rewind();
+    char block[4096];
+    long n;
+    while ((n = s.gets(block, sizeof block)) > 0) text.append(block, static_cast<size_t>(n));
+    s.rewind();
+    return text;
+}
+
+// The console lines and the listing of one chunk, to the run's own streams.
+void write_text(asm_context& ctx, chunk& c) {
+    const chunk_result& r = *c.result();
+    for (const char *p = c.part(PART_CONSOLE), *end = p + r.sizes[PART_CONSOLE]; p + 5 <= end;) {
+        uint32_t n;
+        std::memcpy(&n, p + 1, 4);
+        if (Stream* s = ctx.io_channel[p[0] == 'c' ? CH_CONSOLE : CH_MESSAGES]) s->write(p + 5, n);
+        p += 5 + n;
+    }
+    if (Stream* s = ctx.io_channel[CH_LIST]) s->write(c.part(PART_LIST), r.sizes[PART_LIST]);
+    // Done with: the run's memory holds little more than one chunk's outputs at a time.
+    munmap(c.part(PART_CONSOLE), 2 * PART_SIZE);
+}
+
+// The object records and the image writes of one chunk.
+void write_images(asm_context& ctx, chunk& c) {
+    const chunk_result& r = *c.result();
+    if (Stream* s = ctx.io_channel[CH_OBJECT]) s->write(c.part(PART_OBJECT), r.sizes[PART_OBJECT]);
+    for (const char *p = c.part(PART_IMAGE), *end = p + r.sizes[PART_IMAGE]; p + 8 <= end; p += 8) {
+        int32_t address;
+        uint16_t value;
+        std::memcpy(&address, p, 4);
+        std::memcpy(&value, p + 4, 2);
+        if (p[6] == 'p')
+            io_write_program(ctx, address, value, p[7]);
+        else
+            io_write_eeprom(ctx, address, static_cast<uint8_t>(value), p[7]);
+    }
+    munmap(c.part(PART_OBJECT), 2 * PART_SIZE);
+}
+
+// Writes what the chunks gathered, in order: the text on this thread, the images beside
+// it on another, as they go to other files and writers.
+void write_chunks(asm_context& ctx, std::vector<chunk>& chunks) {
+    auto images = [&ctx, &chunks] {
+        for (chunk& c : chunks) write_images(ctx, c);
+    };
+    std::thread beside;
+    try {
+        beside = std::thread(images);
+    } catch (const std::system_error&) {
+        images();
+    }
+    for (chunk& c : chunks) write_text(ctx, c);
+    if (beside.joinable()) beside.join();
+    for (chunk& c : chunks) {
+        const chunk_result& r = *c.result();
+        *ctx.error_count += r.errors;
+        ctx.warning_count += r.warnings;
+        *ctx.code_word_count += r.code_words;
+        ctx.constant_word_count += r.constant_words;
+        ctx.max_program_address = std::max(ctx.max_program_address, r.max_address);
+        // Only the head is left: the parts' addresses may belong to other mappings by now.
+        munmap(c.area, HEAD_SIZE);
+        c.area = nullptr;
+    }
+}
+
+}  // namespace
+
+bool chunk_pass2(asm_context& ctx) {
+    std::vector<chunk> chunks = plan_chunks(ctx);
+    if (!chunks_allowed(ctx, chunks)) return false;
+    const std::string file_names = ctx.file_list ? read_all(*ctx.file_list) : std::string();
+    // The body labels pass 2 enters: at the first call that has each, unless the name is taken.
+    chunk_plan& plan = *ctx.chunks;
+    std::unordered_set<std::string> entered;
+    for (size_t i = 0; i < plan.call_labels.size(); ++i) {
+        const std::string& name = plan.call_labels[i].first;
+        if (!entered.count(name) && !ctx.symbols.sym_lookup(name.c_str(), SYM_VARIABLE)) {
+            entered.insert(name);
+            plan.entered.push_back(i);
+        }
+    }
+
+    bool started = true;
+    for (chunk& c : chunks) {
+        void* area =
+            mmap(nullptr, AREA_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (area == MAP_FAILED) {
+            started = false;
+            break;
+        }
+        c.area = static_cast<char*>(area);
+        c.result()->done = 0;
+        c.pid = fork();
+        if (c.pid == 0) run_chunk(ctx, c, file_names);
+        if (c.pid < 0) {
+            started = false;
+            break;
+        }
+    }
+    bool done = started;
+    for (chunk& c : chunks) {
+        if (c.pid > 0) {
+            int wstatus = 0;
+            while (waitpid(c.pid, &wstatus, 0) < 0 && errno == EINTR) {
+            }
+            if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) done = false;
+        }
+        if (!c.area || c.pid <= 0 || !c.result()->done) done = false;
+    }
+    if (done) {
+        ctx.pass = 2;
+        ctx.warning_count = 0;
+        const chunk_result last = *chunks.back().result();
+        write_chunks(ctx, chunks);
+        ctx.pass2_chunks = static_cast<int>(chunks.size());
+        ctx.cseg_counter = last.cseg;
+        ctx.dseg_counter = last.dseg;
+        ctx.eseg_counter = last.eseg;
+        ctx.current_segment = last.segment;
+    }
+    // Whatever is left of each: all of it when the chunks were not used.
+    for (chunk& c : chunks)
+        if (c.area) munmap(c.area, AREA_SIZE);
+    return done;
+}
+
+}  // namespace tev

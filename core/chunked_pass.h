@@ -1,0 +1,29 @@
+// Pass 2 in chunks: pass 1 notes where pass 2 could start in the middle of the source,
+// and pass 2 runs from several such places at once, each chunk in a process of its
+// own, its outputs written in order by the run afterwards.
+#pragma once
+
+#include "context.h"
+
+namespace tev {
+
+// True at the top of a line where pass 2 could start with what a chunk_start holds.
+inline bool chunk_can_start(const asm_context& ctx) {
+    if (ctx.in_macro || ctx.call_line.pending || !ctx.conditionals.empty() || ctx.skipped_nesting != 0) return false;
+    for (int level = 0; level <= ctx.include_depth; ++level)
+        if (ctx.include_stack[level].rest.pending) return false;
+    return true;
+}
+
+// Pass 1: keeps the run's state as a place pass 2 may start from.
+void chunk_note_start(asm_context& ctx);
+
+// Pass 1: a call of `macro` it only sizes; pass 2 enters the body's labels there.
+void chunk_note_call(asm_context& ctx, const symbol& macro);
+
+// Runs pass 2 in chunks and writes their outputs, as one pass 2 would have. False when
+// the source or the run does not allow it or a chunk did not end as planned: nothing of
+// pass 2 is written then, and the caller runs it in one piece.
+bool chunk_pass2(asm_context& ctx);
+
+}  // namespace tev
