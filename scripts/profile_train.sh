@@ -10,6 +10,8 @@ set -euo pipefail
 
 [ $# -eq 1 ] || { sed -n '2,6p' "$0" >&2; exit 2; }
 tevasm=$(realpath "$1")
+# Pass 2 in one process: a chunk's process ends without writing its profile.
+export TEVASM_JOBS=1
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
