@@ -10,6 +10,8 @@
 // without errors must have given each label the address its line is listed at, and an
 // image that holds the words the listing shows, in order: exactly those, unless some may
 // not have been listed (a source holds .nolist, or the listing shows a macro call).
+// When the last byte says so, the source is assembled twice more, with pass 2 in one
+// piece and in chunks of one line each: the two runs must print and write the same bytes.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -234,6 +236,33 @@ void run_once(const std::vector<std::string>& parts, int16_t format, int16_t wra
     if (!image_shows_listing(fs.get(names.listing), fs.get(names.program), all_listed)) __builtin_trap();
 }
 
+// Everything a run printed and wrote, with pass 2 in `jobs` processes.
+std::map<std::string, std::string> run_in(const std::vector<std::string>& parts, int16_t format, int jobs) {
+    tev::MemoryFileSystem fs;
+    fs.put("main.asm", parts[0]);
+    for (size_t i = 1; i < parts.size(); ++i) fs.put(std::to_string(i) + ".inc", parts[i]);
+    auto console_text = std::make_shared<std::string>(), messages_text = std::make_shared<std::string>();
+    tev::MemoryStream console(console_text), messages(messages_text);
+    tev::run_request request;
+    request.input = "main.asm";
+    request.listing = "main.lst";
+    request.program = "main.hex";
+    request.object = "main.obj";
+    request.eeprom = "main.eep";
+    request.output_format = format;
+    request.pass2_jobs = jobs;
+    request.chunk_lines = 1;
+    auto ctx = std::make_unique<tev::asm_context>();
+    ctx->listing_time = 0;
+    std::map<std::string, std::string> result;
+    result["status"] = std::to_string(tev::assemble(*ctx, fs, console, messages, request));
+    result["console"] = *console_text;
+    result["messages"] = *messages_text;
+    for (const char* name : {"main.lst", "main.hex", "main.obj", "main.eep"})
+        if (fs.exists(name)) result[name] = fs.get(name);
+    return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -247,5 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t more = size > 1 ? data[size - 2] : 0;
     run_once(parts, tev::FMT_INTEL, wrap, form,
              {kNames[last & 7], kNames[(last >> 3) & 7], kNames[more & 7], kNames[(more >> 3) & 7]});
+    if (last & 0x20) {
+        const int16_t format = (last & 0x10) ? tev::FMT_MOTOROLA : tev::FMT_INTEL;
+        if (run_in(parts, format, 0) != run_in(parts, format, 6)) __builtin_trap();
+    }
     return 0;
 }
