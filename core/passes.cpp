@@ -143,7 +143,8 @@ static bool size_plain_line(asm_context& ctx, statement& st) {
     if (!peek_plain_line(ctx, st.stmt_token, st.arg_token, line)) return false;
     const symbol* mnemonic = nullptr;
     if (line.name) {
-        mnemonic = ctx.symbols.sym_lookup(line.name->text, SYM_MNEMONIC, line.name->hash);
+        mnemonic = line.name_word ? ctx.symbols.sym_lookup_word(line.name_word, SYM_MNEMONIC)
+                                  : ctx.symbols.sym_lookup(line.name->text, SYM_MNEMONIC, line.name->hash);
         if (!mnemonic) return false;
     }
     symbol* label = nullptr;

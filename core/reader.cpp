@@ -46,8 +46,9 @@ constexpr auto kLineClass = [] {
     return t;
 }();
 
-// Bit 7 set exactly in the bytes that are not a space.
-constexpr uint64_t non_space_bytes(uint64_t w) { return ~bytes_equal(w, ' ') & HIGH_BITS; }
+// Bits set in the bytes that are not a space and in no other: the lowest and the
+// highest of them lie in the first and the last such byte.
+constexpr uint64_t non_space_bytes(uint64_t w) { return w ^ each_byte(' '); }
 // True when a byte of w is a control character (NUL, the line end and the white
 // space other than the space among them) or a ';': those take the careful way.
 // Bit 7 is set in such bytes; in the lowest of them it is exact, the borrow may flag
@@ -281,9 +282,13 @@ constexpr int PUNCTUATION_COUNT = sizeof kPunctuation / sizeof kPunctuation[0];
 // How a token starts, by its first character.
 enum : uint8_t { SC_OTHER, SC_END, SC_NUMBER, SC_NAME, SC_DOT, SC_QUOTE, SC_STRING, SC_PUNCTUATION };
 
+// A punctuation character's token: one of two two-character forms when the next
+// character is theirs (tried in order), else the character alone.
 struct start_class {
     uint8_t cls;
-    int8_t punctuation;  // SC_PUNCTUATION: the first row of the character's group
+    char second[2];    // SC_PUNCTUATION: the second characters of the longer forms, 0: none
+    int8_t pair[2];    // their kinds
+    int8_t single;     // the kind of the character alone
 };
 
 constexpr auto kStart = [] {
@@ -296,20 +301,36 @@ constexpr auto kStart = [] {
     t['.'].cls = SC_DOT;
     t['\''].cls = SC_QUOTE;
     t['"'].cls = t['`'].cls = SC_STRING;
-    for (int i = PUNCTUATION_COUNT - 1; i >= 0; --i) {
-        auto& e = t[static_cast<unsigned char>(kPunctuation[i].first)];
+    for (const Punctuation& row : kPunctuation) {
+        auto& e = t[static_cast<unsigned char>(row.first)];
         e.cls = SC_PUNCTUATION;
-        e.punctuation = static_cast<int8_t>(i);
+        if (!row.second) {
+            e.single = static_cast<int8_t>(row.kind);
+            continue;
+        }
+        const int n = e.second[0] ? 1 : 0;
+        e.second[n] = row.second;
+        e.pair[n] = static_cast<int8_t>(row.kind);
     }
     return t;
 }();
 
 static_assert([] {
-    // Each character's rows are together, so a group is read from its first row on.
-    for (int i = 0; i < PUNCTUATION_COUNT; ++i)
-        for (int j = i + 2; j < PUNCTUATION_COUNT; ++j)
-            if (kPunctuation[i].first == kPunctuation[j].first && kPunctuation[j - 1].first != kPunctuation[i].first)
-                return false;
+    // Every character has its form alone, after at most two longer ones: the table
+    // above keeps them all.
+    for (int i = 0; i < PUNCTUATION_COUNT; ++i) {
+        int longer = 0, alone = 0;
+        for (int j = 0; j < PUNCTUATION_COUNT; ++j) {
+            if (kPunctuation[j].first != kPunctuation[i].first) continue;
+            if (kPunctuation[j].second) {
+                if (alone) return false;
+                ++longer;
+            } else {
+                ++alone;
+            }
+        }
+        if (longer > 2 || alone != 1) return false;
+    }
     return true;
 }());
 
@@ -368,12 +389,29 @@ const char* statement_end(const char* p, const char* bound) {
     for (; p + sizeof(uint64_t) <= bound; p += sizeof(uint64_t)) {
         uint64_t w;
         std::memcpy(&w, p, sizeof w);
-        if (const uint64_t hit = bytes_equal(w, '\n') | bytes_equal(w, '\0') | bytes_equal(w, '\\'))
+        // Most words hold neither a control character nor a backslash: one cheap test
+        // (exact in the lowest control character) passes them.
+        if (!(((w - each_byte(' ')) & ~w & HIGH_BITS) | bytes_equal(w, '\\'))) continue;
+        if (const uint64_t hit = bytes_equal(w, '\n') | zero_bytes(w) | bytes_equal(w, '\\'))
             return p + std::countr_zero(hit) / 8;
     }
     for (; p < bound; ++p)
         if (*p == '\n' || *p == '\0' || *p == '\\') return p;
     return bound;
+}
+
+// Steps over the name at p. One of at most eight characters is left in `word`, in
+// lower case, as sym_lookup_word takes it; a longer one is scanned into tok (word 0).
+const char* skip_name(const char* p, token& tok, uint64_t& word) {
+    word = 0;
+    for (int n = 0; n < static_cast<int>(sizeof word); ++n) {
+        const unsigned char c = kNameLower[static_cast<unsigned char>(p[n])];
+        if (!c) return p + n;
+        word |= uint64_t {c} << (8 * n);
+    }
+    if (!kNameLower[static_cast<unsigned char>(p[sizeof word])]) return p + sizeof word;
+    word = 0;
+    return p + scan_name(tok, p, 0);
 }
 
 // The LF that ends a comment or blank rest starting at p, or null within bound.
@@ -399,19 +437,25 @@ bool peek_plain_line(asm_context& ctx, token& first, token& second, plain_line& 
         end = rest_end(p, bound);
     } else {
         if (!starts_name(static_cast<unsigned char>(*p))) return false;
-        p = text + scan_name(first, text, static_cast<int>(p - text));
-        p = skip_blanks(p, bound);
+        const char* const name_start = p;
         token* name = &first;
+        p = skip_name(p, first, line.name_word);
+        p = skip_blanks(p, bound);
         if (*p == ':') {
+            // The label is taken as scan_token takes it.
+            if (line.name_word) scan_name(first, name_start, 0);
+            line.name_word = 0;
             line.label = &first;
+            // A label is mostly a new name, whose cell lies beyond the caches.
+            ctx.symbols.sym_prefetch(SYM_VARIABLE, first.hash);
             p = skip_blanks(p + 1, bound);
             name = nullptr;
             if (*p == '\n' || *p == ';') {
                 end = rest_end(p, bound);
             } else {
                 if (!starts_name(static_cast<unsigned char>(*p))) return false;
-                p = text + scan_name(second, text, static_cast<int>(p - text));
                 name = &second;
+                p = skip_name(p, second, line.name_word);
             }
         }
         if (name) {
@@ -431,41 +475,13 @@ void take_plain_line(asm_context& ctx, const plain_line& line) {
     ctx.io_channel[CH_SOURCE]->consume(line.length);
 }
 
-// The tokenizer itself, inlined into both entry points: the core scans its line buffer
-// at every token.
-[[gnu::always_inline]] static inline int16_t scan_in(const char* s, int& pos, token& tok) {
-    int p = pos;
-    // Mostly one blank stands between tokens; longer runs (indentation above all) are
-    // stepped over eight at a time, and the line's NUL ends any run within the buffer.
-    if (s[p] == ' ') ++p;
-    while (s[p] == ' ') {
-        if (p + static_cast<int>(sizeof(uint64_t)) > LINE_SIZE) {
-            ++p;
-            continue;
-        }
-        uint64_t w;
-        std::memcpy(&w, s + p, sizeof w);
-        const uint64_t text = non_space_bytes(w);
-        p += text ? std::countr_zero(text) / 8 : static_cast<int>(sizeof w);
-    }
-    const unsigned char c = static_cast<unsigned char>(s[p]);
-    const start_class start = kStart[c];
+namespace {
 
-    // Names and the line's end are most tokens: tested before the other classes.
-    if (start.cls == SC_NAME) {
-        pos = scan_name(tok, s, p);
-        return finish(tok, TK_IDENT);
-    }
-    switch (start.cls) {
-    case SC_END:
-        pos = p;
-        tok.text[0] = '\0';
-        return finish(tok, TK_END);
-    case SC_NUMBER:
-        return scan_number(s, pos, tok, p);
-    case SC_NAME:
-        pos = scan_name(tok, s, p);
-        return finish(tok, TK_IDENT);
+// The tokens that start with a dot, a quote or a character of no class: few, and kept
+// out of the tokenizer's body, whose entry then saves fewer registers.
+[[gnu::noinline]] int16_t scan_rare(const char* s, int& pos, token& tok, int p) {
+    const unsigned char c = static_cast<unsigned char>(s[p]);
+    switch (kStart[c].cls) {
     case SC_DOT:
         if (is_alpha(static_cast<unsigned char>(s[p + 1]))) {
             pos = scan_name(tok, s, p);
@@ -490,23 +506,79 @@ void take_plain_line(asm_context& ctx, const plain_line& line) {
         pos = s[p] ? p + 1 : p;
         return finish(tok, TK_STRING);
     }
-    case SC_PUNCTUATION:
-        for (int i = start.punctuation; i < PUNCTUATION_COUNT && kPunctuation[i].first == static_cast<char>(c); ++i) {
-            const Punctuation& row = kPunctuation[i];
-            if (row.second && s[p + 1] != row.second) continue;
-            tok.text[0] = static_cast<char>(c);
-            tok.text[1] = row.second;
-            tok.text[2] = '\0';
-            pos = p + (row.second ? 2 : 1);
-            return finish(tok, row.kind);
-        }
-        break;
     default:
-        break;
+        set_text(tok, s, p, p + 1);
+        pos = p + 1;
+        return finish(tok, TK_OTHER);
     }
-    set_text(tok, s, p, p + 1);
-    pos = p + 1;
-    return finish(tok, TK_OTHER);
+}
+
+}  // namespace
+
+// The tokenizer itself, inlined into both entry points: the core scans its line buffer
+// at every token.
+[[gnu::always_inline]] static inline int16_t scan_in(const char* s, int& pos, token& tok) {
+    int p = pos;
+    // Mostly one blank stands between tokens; longer runs (indentation above all) are
+    // stepped over eight at a time, and the line's NUL ends any run within the buffer.
+    if (s[p] == ' ') ++p;
+    while (s[p] == ' ') {
+        if (p + static_cast<int>(sizeof(uint64_t)) > LINE_SIZE) {
+            ++p;
+            continue;
+        }
+        uint64_t w;
+        std::memcpy(&w, s + p, sizeof w);
+        const uint64_t text = non_space_bytes(w);
+        p += text ? std::countr_zero(text) / 8 : static_cast<int>(sizeof w);
+    }
+    const unsigned char c = static_cast<unsigned char>(s[p]);
+    const start_class& start = kStart[c];
+    switch (start.cls) {
+    case SC_NAME:
+        pos = scan_name(tok, s, p);
+        return finish(tok, TK_IDENT);
+    case SC_END:
+        pos = p;
+        tok.text[0] = '\0';
+        return finish(tok, TK_END);
+    case SC_PUNCTUATION: {
+        const char next = s[p + 1];
+        int16_t kind = start.single;
+        char second = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (start.second[i] && next == start.second[i]) {
+                kind = start.pair[i];
+                second = next;
+                break;
+            }
+        }
+        tok.text[0] = static_cast<char>(c);
+        tok.text[1] = second;
+        tok.text[2] = '\0';
+        pos = p + (second ? 2 : 1);
+        return finish(tok, kind);
+    }
+    case SC_NUMBER: {
+        // Up to nine decimal digits without a suffix fit 32 bits: taken here.
+        if (c != '0' && c != '$') {
+            uint32_t v = static_cast<uint32_t>(c - '0');
+            int end = p + 1;
+            while (end - p < 9 && is_digit(static_cast<unsigned char>(s[end])))
+                v = v * 10 + static_cast<uint32_t>(s[end++] - '0');
+            const unsigned char stop = static_cast<unsigned char>(s[end]);
+            if (!is_digit(stop) && stop != 'l' && stop != 'L') {
+                set_text(tok, s, p, end);
+                pos = end;
+                tok.value = static_cast<int32_t>(v);
+                return finish(tok, TK_NUMBER);
+            }
+        }
+        return scan_number(s, pos, tok, p);
+    }
+    default:
+        return scan_rare(s, pos, tok, p);
+    }
 }
 
 void keep_line_rest(asm_context& ctx, line_rest& rest) {

@@ -36,9 +36,13 @@ struct plain_line {
     size_t length = 0;       // bytes of the line, its LF included
     token* label = nullptr;  // the label defined, or none
     token* name = nullptr;   // the statement's first name, or none
+    // A first name of at most eight characters comes as one word instead, as
+    // sym_lookup_word takes it; `name` is not scanned then.
+    uint64_t name_word = 0;
 };
 // Looks at the next line of the source without taking it; false when the line needs
-// read_line. The names are scanned into `first` and `second`.
+// read_line. The names are scanned into `first` and `second`, but for a short first name
+// of the statement (name_word).
 bool peek_plain_line(asm_context& ctx, token& first, token& second, plain_line& line);
 // Takes a line that peek_plain_line looked at, counting it.
 void take_plain_line(asm_context& ctx, const plain_line& line);

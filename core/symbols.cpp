@@ -70,8 +70,21 @@ symbol* symbol_table::sym_lookup(const char* name, int kind, uint32_t hash) {
     return seen.entry;
 }
 
-symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash) {
-    if (kind < 0 || kind >= SYM_KIND_LIMIT) return nullptr;
+symbol* symbol_table::lookup_word(uint64_t word, int kind) {
+    char name[sizeof word + 1];
+    std::memcpy(name, &word, sizeof word);
+    name[sizeof word] = '\0';
+    symbol* s = sym_lookup(name, kind);
+    if (s) words_[word_slot(word)] = word_entry {word, s};
+    return s;
+}
+
+void symbol_table::sym_prefetch(int kind, uint32_t hash) const {
+    const part& p = parts_[kind == SYM_VARIABLE ? 1 : 0];
+    if (!p.cells.empty()) __builtin_prefetch(&p.cells[key_hash(hash, kind) & (p.cells.size() - 1)]);
+}
+
+symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash, size_t& free_cell) {
     const uint32_t key = key_hash(hash, kind);
     recent& seen = recent_[key % RECENT_COUNT];
     if (seen.entry && seen.hash == key && seen.entry->kind == kind && same_name(seen.entry->name, name)) {
@@ -86,18 +99,33 @@ symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash) {
             return &r;
         }
     }
-    symbol* found = sym_lookup(name, kind, hash);
-    // Every way sym_lookup finds an entry leaves it in the recent slot of its key.
-    if (found) next_defined_ = seen.record + 1;
-    return found;
+    // As sym_lookup from here on, but a miss keeps the free cell it ended at.
+    const part& p = part_of(kind);
+    if (p.cells.empty()) return nullptr;
+    const size_t i = find(p, name, kind, key);
+    const slot& s = p.cells[i];
+    if (!s.record) {
+        free_cell = i;
+        return nullptr;
+    }
+    seen = recent {key, s.record - 1, &records_[s.record - 1]};
+    next_defined_ = s.record;
+    return seen.entry;
 }
 
 symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_name, uint32_t name_hash) {
     if (kind < 0 || kind >= SYM_KIND_LIMIT) return nullptr;
+    return create(name, kind, info, owns_name, name_hash, NO_CELL);
+}
+
+symbol* symbol_table::create(const char* name, int kind, int info, int owns_name, uint32_t name_hash, size_t cell) {
     if (limit && records_.size() >= limit) return nullptr;
     try {
         part& p = part_of(kind);
-        if ((p.used + 1) * 5 > p.cells.size() * 4) grow(p);
+        if ((p.used + 1) * 5 > p.cells.size() * 4) {
+            grow(p);
+            cell = NO_CELL;
+        }
         const char* kept = owns_name ? keep_name(name) : name;
         symbol& s = records_.emplace_back();
         s.kind = static_cast<int16_t>(kind);
@@ -107,9 +135,13 @@ symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_
         // A second entry of the same name and kind (only sym_create makes one)
         // takes the slot over, as the newest entry is the one lookups find.
         const uint32_t hash = key_hash(name_hash, kind);
-        slot& at = p.cells[find(p, s.name, kind, hash)];
-        if (at.record == 0) ++p.used;
-        else taken_over_ = true;
+        slot& at = p.cells[cell != NO_CELL ? cell : find(p, s.name, kind, hash)];
+        if (at.record == 0) {
+            ++p.used;
+        } else {
+            taken_over_ = true;
+            std::fill(std::begin(words_), std::end(words_), word_entry {});
+        }
         at = slot {hash, static_cast<uint32_t>(records_.size())};
         recent_[hash % RECENT_COUNT] = recent {hash, static_cast<uint32_t>(records_.size() - 1), &s};
         return &s;
@@ -138,8 +170,11 @@ const char* symbol_table::keep_name(const char* name) {
 }
 
 symbol* symbol_table::sym_insert_new(const char* name, int kind, int info, int owns_name, uint32_t hash) {
-    if (find_defined(name, kind, hash)) return nullptr;
-    return sym_create(name, kind, info, owns_name, hash);
+    if (kind < 0 || kind >= SYM_KIND_LIMIT) return nullptr;
+    // A new name's probe already ended at the cell it goes to: it is not probed again.
+    size_t cell = NO_CELL;
+    if (find_defined(name, kind, hash, cell)) return nullptr;
+    return create(name, kind, info, owns_name, hash, cell);
 }
 
 symbol* symbol_table::sym_set(const char* name, int kind, int info, int owns_name, uint32_t hash) {
@@ -156,6 +191,7 @@ void symbol_table::sym_clear() {
         p.used = 0;
     }
     std::fill(std::begin(recent_), std::end(recent_), recent {});
+    std::fill(std::begin(words_), std::end(words_), word_entry {});
     next_defined_ = 0;
     taken_over_ = false;
     records_.clear();

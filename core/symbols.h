@@ -64,6 +64,17 @@ public:
     }
     symbol* sym_create(const char* name, int kind, int info, int owns_name, uint32_t hash);
     void sym_clear();
+    // sym_lookup of a name of at most eight characters given as one word (its bytes in
+    // order, zero bytes behind it). The few names met on most lines are kept by their
+    // word, and skip the hash and the table.
+    symbol* sym_lookup_word(uint64_t word, int kind) {
+        const word_entry& e = words_[word_slot(word)];
+        if (e.word == word && e.entry && e.entry->kind == kind) return e.entry;
+        return lookup_word(word, kind);
+    }
+    // Starts bringing in the cell where a name of `kind` is filed (by its name hash), so
+    // that a definition met a little later does not wait for it.
+    void sym_prefetch(int kind, uint32_t hash) const;
     size_t size() const { return records_.size(); }
 
     // Entries allowed before creation fails as if memory ran out (0: no limit).
@@ -99,14 +110,29 @@ private:
     static constexpr size_t RECENT_COUNT = 2048;
     recent recent_[RECENT_COUNT];
 
+    // Entries by the word of their name; forgotten when a name gets a second entry.
+    struct word_entry {
+        uint64_t word = 0;
+        symbol* entry = nullptr;
+    };
+    static constexpr int WORD_SLOT_BITS = 8;
+    static size_t word_slot(uint64_t word) { return (word * 0x9E3779B97F4A7C15ull) >> (64 - WORD_SLOT_BITS); }
+    word_entry words_[size_t {1} << WORD_SLOT_BITS];
+    symbol* lookup_word(uint64_t word, int kind);
+
     // The second pass defines its names in the order the first one made them: a
     // definition tries the entry after the one the last definition found before the
     // table, whose cells a source of many names spreads far beyond the caches. Only
     // while no key has a second entry, so that a name's one entry is the one found.
     size_t next_defined_ = 0;
     bool taken_over_ = false;
-    // The entry a definition's lookup finds, as sym_lookup would.
-    symbol* find_defined(const char* name, int kind, uint32_t hash);
+    // The entry a definition's lookup finds, as sym_lookup would; on a miss the free
+    // cell the key's probe ended at, if it probed.
+    symbol* find_defined(const char* name, int kind, uint32_t hash, size_t& free_cell);
+    // A new entry, filed at `cell` when that is the key's free cell and the table
+    // does not grow first (NO_CELL: probed for).
+    static constexpr size_t NO_CELL = SIZE_MAX;
+    symbol* create(const char* name, int kind, int info, int owns_name, uint32_t name_hash, size_t cell);
 
     // A copy of name that lasts until sym_clear; throws bad_alloc.
     const char* keep_name(const char* name);

@@ -53,5 +53,42 @@ INSTANTIATE_TEST_SUITE_P(
                       SizingRow{"eseg_byte", ".eseg", ".byte 5", 5, ""}),
     RowName());
 
+// Pass 1 takes most statement lines where they lie in the source, their names as words
+// of at most eight characters: the label on the line and the one after it get the
+// addresses pass 2 reaches, whatever the names' case and length.
+struct PlainRow {
+    const char* name;
+    std::string line;
+    std::string label;  // defined on the line
+    long after;         // the value of the label on the next line
+};
+
+class PlainLineSizing : public ::testing::TestWithParam<PlainRow> {};
+
+// Code words 0 to 2: a nop and the two labels' values; the line starts at word 3.
+TEST_P(PlainLineSizing, LabelsHaveTheAddressesPass2Reaches) {
+    const PlainRow& row = GetParam();
+    auto run = assemble_source("\tnop\n\t.dw after\n\t.dw " + row.label + "\n" + row.line + "\nafter:\n\tnop\n");
+    char words[64];
+    std::snprintf(words, sizeof words, "000001 %04lx\n", row.after);
+    const std::string listing = run->file("t.lst");
+    EXPECT_NE(listing.find(words), std::string::npos) << listing;
+    EXPECT_NE(listing.find("000002 0003\n"), std::string::npos) << listing;
+    EXPECT_EQ(run->messages, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PlainLineSizing,
+    ::testing::Values(PlainRow{"upper_case_mnemonic", "here:\tJMP 0", "here", 3 + 2},
+                      PlainRow{"mixed_case_mnemonic", "here: CaLl 0\n\tNoP", "here", 3 + 3},
+                      PlainRow{"mnemonic_before_tab", "here:\tjmp\t0", "here", 3 + 2},
+                      PlainRow{"label_alone", "Here:\n\tjmp 0", "here", 3 + 2},
+                      PlainRow{"label_of_eight", "abcdefgh: jmp 0", "abcdefgh", 3 + 2},
+                      PlainRow{"label_of_nine", "AbcdefghI: jmp 0", "abcdefghi", 3 + 2},
+                      PlainRow{"label_of_seven_then_blanks", "abcdefg   :\tlds r0, 0", "abcdefg", 3 + 2},
+                      PlainRow{"label_named_as_a_mnemonic", "jmp: jmp jmp", "jmp", 3 + 2},
+                      PlainRow{"second_statement", "here: jmp 0 \\ nop", "here", 3 + 3}),
+    RowName());
+
 }  // namespace
 }  // namespace tev::test

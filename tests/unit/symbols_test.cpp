@@ -72,6 +72,33 @@ TEST(SymbolTable, TheNewestEntryIsFoundRightAfterTheOldOne) {
     EXPECT_EQ(t.sym_lookup("acc", SYM_MACRO), nullptr);
 }
 
+// A name given as one word finds what the name finds, the newest entry too, and never
+// an entry of another kind or another name.
+TEST(SymbolTable, WordLookupsFindWhatNameLookupsFind) {
+    auto word = [](const char* name) {
+        uint64_t w = 0;
+        std::memcpy(&w, name, std::strlen(name));
+        return w;
+    };
+    symbol_table t;
+    EXPECT_EQ(t.sym_lookup_word(word("ldi"), SYM_MNEMONIC), nullptr);
+    symbol* first = t.sym_create("ldi", SYM_MNEMONIC, 1, 1);
+    symbol* eight = t.sym_create("abcdefgh", SYM_MNEMONIC, 2, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(eight, nullptr);
+    EXPECT_EQ(t.sym_lookup_word(word("ldi"), SYM_MNEMONIC), first);
+    EXPECT_EQ(t.sym_lookup_word(word("ldi"), SYM_MNEMONIC), first);
+    EXPECT_EQ(t.sym_lookup_word(word("ldi"), SYM_VARIABLE), nullptr);
+    EXPECT_EQ(t.sym_lookup_word(word("ld"), SYM_MNEMONIC), nullptr);
+    EXPECT_EQ(t.sym_lookup_word(word("abcdefgh"), SYM_MNEMONIC), eight);
+    symbol* second = t.sym_create("ldi", SYM_MNEMONIC, 3, 1);
+    EXPECT_EQ(t.sym_lookup_word(word("ldi"), SYM_MNEMONIC), second);
+    t.sym_clear();
+    EXPECT_EQ(t.sym_lookup_word(word("ldi"), SYM_MNEMONIC), nullptr);
+    symbol* again = t.sym_create("ldi", SYM_MNEMONIC, 4, 1);
+    EXPECT_EQ(t.sym_lookup_word(word("ldi"), SYM_MNEMONIC), again);
+}
+
 // A second pass meets the definitions in the order the first made them; each finds
 // its own entry, and a name that got a newer entry is found as that one afterwards.
 // Enough names follow the newer entry that the cache of recent lookups forgets it.
