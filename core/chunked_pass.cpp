@@ -66,7 +66,8 @@ void chunk_note_call(asm_context& ctx, const symbol& macro) {
     auto labels = plan.body_labels.find(&macro);
     if (labels == plan.body_labels.end()) return;
     for (const auto& [name, offset] : labels->second)
-        plan.call_labels.emplace_back(name, static_cast<int32_t>(static_cast<uint32_t>(ctx.counter()) + offset));
+        if (plan.called_labels.insert(name).second)
+            plan.call_labels.emplace_back(name, static_cast<int32_t>(static_cast<uint32_t>(ctx.counter()) + offset));
 }
 
 namespace {
@@ -76,6 +77,7 @@ enum : int { PART_CONSOLE, PART_LIST, PART_OBJECT, PART_IMAGE, PART_COUNT };
 constexpr size_t PART_SIZE = size_t{256} << 20;
 constexpr size_t HEAD_SIZE = 4096;
 constexpr size_t AREA_SIZE = HEAD_SIZE + PART_COUNT * PART_SIZE;
+constexpr uint64_t MAX_CHUNKS = 1024;
 
 // What a chunk's process tells the run when it ends.
 struct chunk_result {
@@ -298,12 +300,12 @@ bool ends_as_planned(asm_context& ctx, const chunk& c, int16_t first_on, int16_t
 }
 
 // Where the chunks start: the noted places nearest to equal shares of the source's
-// lines, as many chunks as the host allows and the source is long enough for.
+// lines, a chunk for about chunk_lines lines each. The chunks run a few at a time, as
+// many as the host allows: a chunk's memory stays the same however long the source.
 std::vector<chunk> plan_chunks(asm_context& ctx) {
     const chunk_plan& plan = *ctx.chunks;
     const uint64_t total = ctx.lines_read;
-    const uint64_t by_size = ctx.chunk_lines ? total / ctx.chunk_lines : total;
-    const uint64_t count = std::min<uint64_t>({static_cast<uint64_t>(ctx.pass2_jobs), by_size, 64});
+    const uint64_t count = std::min<uint64_t>(ctx.chunk_lines ? total / ctx.chunk_lines : total, MAX_CHUNKS);
     std::vector<chunk> chunks(1);
     size_t next = 0;
     for (uint64_t i = 1; i < count; ++i) {
@@ -348,6 +350,19 @@ std::string read_all(Stream& s) {
     return text;
 }
 
+// Bytes of a part to a stream, a slice at a time, each slice given back to the system
+// once written: the run's memory holds little more than one slice.
+constexpr size_t SLICE_SIZE = size_t{256} << 10;
+static_assert(HEAD_SIZE % 4096 == 0 && PART_SIZE % SLICE_SIZE == 0 && SLICE_SIZE % 4096 == 0);
+
+void write_part(Stream* s, char* part, size_t size) {
+    for (size_t at = 0; at < size; at += SLICE_SIZE) {
+        const size_t n = std::min(SLICE_SIZE, size - at);
+        if (s) s->write(part + at, n);
+        munmap(part + at, SLICE_SIZE);
+    }
+}
+
 // The console lines and the listing of one chunk, to the run's own streams.
 void write_text(asm_context& ctx, chunk& c) {
     const chunk_result& r = *c.result();
@@ -357,16 +372,17 @@ void write_text(asm_context& ctx, chunk& c) {
         if (Stream* s = ctx.io_channel[p[0] == 'c' ? CH_CONSOLE : CH_MESSAGES]) s->write(p + 5, n);
         p += 5 + n;
     }
-    if (Stream* s = ctx.io_channel[CH_LIST]) s->write(c.part(PART_LIST), r.sizes[PART_LIST]);
-    // Done with: the run's memory holds little more than one chunk's outputs at a time.
+    write_part(ctx.io_channel[CH_LIST], c.part(PART_LIST), r.sizes[PART_LIST]);
     munmap(c.part(PART_CONSOLE), 2 * PART_SIZE);
 }
 
 // The object records and the image writes of one chunk.
 void write_images(asm_context& ctx, chunk& c) {
     const chunk_result& r = *c.result();
-    if (Stream* s = ctx.io_channel[CH_OBJECT]) s->write(c.part(PART_OBJECT), r.sizes[PART_OBJECT]);
-    for (const char *p = c.part(PART_IMAGE), *end = p + r.sizes[PART_IMAGE]; p + 8 <= end; p += 8) {
+    write_part(ctx.io_channel[CH_OBJECT], c.part(PART_OBJECT), r.sizes[PART_OBJECT]);
+    char* const events = c.part(PART_IMAGE);
+    for (size_t at = 0; at + 8 <= r.sizes[PART_IMAGE]; at += 8) {
+        const char* p = events + at;
         int32_t address;
         uint16_t value;
         std::memcpy(&address, p, 4);
@@ -375,6 +391,8 @@ void write_images(asm_context& ctx, chunk& c) {
             io_write_program(ctx, address, value, p[7]);
         else
             io_write_eeprom(ctx, address, static_cast<uint8_t>(value), p[7]);
+        // A slice of events taken is given back, as the parts written are.
+        if ((at + 8) % SLICE_SIZE == 0) munmap(events + at + 8 - SLICE_SIZE, SLICE_SIZE);
     }
     munmap(c.part(PART_OBJECT), 2 * PART_SIZE);
 }
@@ -414,42 +432,41 @@ bool chunk_pass2(asm_context& ctx) {
     const std::string file_names = ctx.file_list ? read_all(*ctx.file_list) : std::string();
     // The body labels pass 2 enters: at the first call that has each, unless the name is taken.
     chunk_plan& plan = *ctx.chunks;
-    std::unordered_set<std::string> entered;
-    for (size_t i = 0; i < plan.call_labels.size(); ++i) {
-        const std::string& name = plan.call_labels[i].first;
-        if (!entered.count(name) && !ctx.symbols.sym_lookup(name.c_str(), SYM_VARIABLE)) {
-            entered.insert(name);
-            plan.entered.push_back(i);
-        }
-    }
+    for (size_t i = 0; i < plan.call_labels.size(); ++i)
+        if (!ctx.symbols.sym_lookup(plan.call_labels[i].first.c_str(), SYM_VARIABLE)) plan.entered.push_back(i);
 
-    bool started = true;
-    for (chunk& c : chunks) {
+    // At most pass2_jobs processes at a time, each started once the oldest running one
+    // ended; the first chunk that did not end as planned stops the starting.
+    auto start = [&](chunk& c) {
         void* area =
             mmap(nullptr, AREA_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (area == MAP_FAILED) {
-            started = false;
-            break;
-        }
+        if (area == MAP_FAILED) return false;
         c.area = static_cast<char*>(area);
         c.result()->done = 0;
         c.pid = fork();
         if (c.pid == 0) run_chunk(ctx, c, file_names);
-        if (c.pid < 0) {
-            started = false;
-            break;
+        return c.pid > 0;
+    };
+    auto finish = [](chunk& c) {
+        int wstatus = 0;
+        while (waitpid(c.pid, &wstatus, 0) < 0 && errno == EINTR) {
         }
-    }
-    bool done = started;
-    for (chunk& c : chunks) {
-        if (c.pid > 0) {
-            int wstatus = 0;
-            while (waitpid(c.pid, &wstatus, 0) < 0 && errno == EINTR) {
-            }
-            if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) done = false;
+        return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 && c.result()->done;
+    };
+    bool done = true;
+    size_t started = 0, ended = 0;
+    const size_t jobs = static_cast<size_t>(ctx.pass2_jobs);
+    while (ended < started || (done && started < chunks.size())) {
+        if (done && started < chunks.size() && started - ended < jobs) {
+            if (start(chunks[started]))
+                ++started;
+            else
+                done = false;
+            continue;
         }
-        if (!c.area || c.pid <= 0 || !c.result()->done) done = false;
+        if (!finish(chunks[ended++])) done = false;
     }
+    if (started < chunks.size()) done = false;
     if (done) {
         ctx.pass = 2;
         ctx.warning_count = 0;

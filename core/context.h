@@ -163,10 +163,11 @@ struct chunk_plan {
     std::vector<symbol*> set_names;                   // .set names in the order pass 1 made them
     std::vector<std::pair<std::string, int16_t>> defs;  // .def: name, register, in order
     // The labels of each macro's body and their offsets: pass 2 enters each under its own
-    // name at an expansion, where the name is free. Pass 1 keeps them for every call, in
-    // order, with their addresses; `entered` are the ones pass 2 enters (indices).
+    // name at the first expansion that has it, where the name is free. Pass 1 keeps each
+    // name's first call, in order, with the address; `entered` are the ones pass 2 enters.
     std::unordered_map<const symbol*, std::vector<std::pair<std::string, int32_t>>> body_labels;
     std::vector<std::pair<std::string, int32_t>> call_labels;
+    std::unordered_set<std::string> called_labels;
     std::vector<size_t> entered;
     // In a chunk's process: the labels its expansions entered, to be checked against those.
     std::vector<std::pair<std::string, int32_t>> made;
