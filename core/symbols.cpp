@@ -47,12 +47,14 @@ size_t symbol_table::find(const part& p, const char* name, int kind, uint32_t ha
 void symbol_table::grow(part& p) {
     std::vector<slot> old(std::max<size_t>(p.cells.size() * 2, 512), slot {0, 0});
     old.swap(p.cells);
+    p.taken.assign(p.cells.size() / 64, 0);
     const size_t mask = p.cells.size() - 1;
     for (const slot& s : old) {
         if (s.record == 0) continue;
         size_t i = s.hash & mask;
         while (p.cells[i].record != 0) i = (i + 1) & mask;
         p.cells[i] = s;
+        p.take(i);
     }
 }
 
@@ -102,6 +104,11 @@ symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash, si
     // As sym_lookup from here on, but a miss keeps the free cell it ended at.
     const part& p = part_of(kind);
     if (p.cells.empty()) return nullptr;
+    const size_t home = key & (p.cells.size() - 1);
+    if (!p.is_taken(home)) {
+        free_cell = home;
+        return nullptr;
+    }
     const size_t i = find(p, name, kind, key);
     const slot& s = p.cells[i];
     if (!s.record) {
@@ -135,9 +142,11 @@ symbol* symbol_table::create(const char* name, int kind, int info, int owns_name
         // A second entry of the same name and kind (only sym_create makes one)
         // takes the slot over, as the newest entry is the one lookups find.
         const uint32_t hash = key_hash(name_hash, kind);
-        slot& at = p.cells[cell != NO_CELL ? cell : find(p, s.name, kind, hash)];
+        const size_t index = cell != NO_CELL ? cell : find(p, s.name, kind, hash);
+        slot& at = p.cells[index];
         if (at.record == 0) {
             ++p.used;
+            p.take(index);
         } else {
             taken_over_ = true;
             std::fill(std::begin(words_), std::end(words_), word_entry {});
@@ -188,6 +197,7 @@ symbol* symbol_table::sym_set(const char* name, int kind, int info, int owns_nam
 void symbol_table::sym_clear() {
     for (part& p : parts_) {
         p.cells.clear();
+        p.taken.clear();
         p.used = 0;
     }
     std::fill(std::begin(recent_), std::end(recent_), recent {});

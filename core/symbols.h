@@ -93,6 +93,12 @@ private:
     struct part {
         std::vector<slot> cells;
         size_t used = 0;
+        // A bit a cell, set in the cells used: a table of many names is far larger than
+        // the caches, its bits are not. Cells are never freed, so a key whose first cell
+        // is free was never filed, and a new name goes there without a probe.
+        std::vector<uint64_t> taken;
+        bool is_taken(size_t cell) const { return taken[cell / 64] >> (cell % 64) & 1; }
+        void take(size_t cell) { taken[cell / 64] |= uint64_t {1} << (cell % 64); }
     };
     part& part_of(int kind) { return parts_[kind == SYM_VARIABLE ? 1 : 0]; }
     size_t find(const part& p, const char* name, int kind, uint32_t hash) const;
