@@ -350,16 +350,28 @@ std::string read_all(Stream& s) {
     return text;
 }
 
-// Bytes of a part to a stream, a slice at a time, each slice given back to the system
-// once written: the run's memory holds little more than one slice.
+// The pages of a part, mapped here in one call rather than a fault each: the
+// chunk's process wrote them, this one has never touched them (older systems refuse
+// the call, and then the faults map them as before).
+void map_in(char* at, size_t n) {
+#ifdef MADV_POPULATE_READ
+    constexpr size_t page = 4096;
+    if (n) madvise(at, (n + page - 1) / page * page, MADV_POPULATE_READ);
+#else
+    (void)at;
+    (void)n;
+#endif
+}
+
+// Bytes of a part to a stream, a slice at a time, mapped in before it is written.
 constexpr size_t SLICE_SIZE = size_t{256} << 10;
 static_assert(HEAD_SIZE % 4096 == 0 && PART_SIZE % SLICE_SIZE == 0 && SLICE_SIZE % 4096 == 0);
 
 void write_part(Stream* s, char* part, size_t size) {
     for (size_t at = 0; at < size; at += SLICE_SIZE) {
         const size_t n = std::min(SLICE_SIZE, size - at);
+        map_in(part + at, n);
         if (s) s->write(part + at, n);
-        munmap(part + at, SLICE_SIZE);
     }
 }
 
@@ -382,6 +394,7 @@ void write_images(asm_context& ctx, chunk& c) {
     write_part(ctx.io_channel[CH_OBJECT], c.part(PART_OBJECT), r.sizes[PART_OBJECT]);
     char* const events = c.part(PART_IMAGE);
     for (size_t at = 0; at + 8 <= r.sizes[PART_IMAGE]; at += 8) {
+        if (at % SLICE_SIZE == 0) map_in(events + at, std::min(SLICE_SIZE, r.sizes[PART_IMAGE] - at));
         const char* p = events + at;
         int32_t address;
         uint16_t value;
@@ -391,8 +404,6 @@ void write_images(asm_context& ctx, chunk& c) {
             io_write_program(ctx, address, value, p[7]);
         else
             io_write_eeprom(ctx, address, static_cast<uint8_t>(value), p[7]);
-        // A slice of events taken is given back, as the parts written are.
-        if ((at + 8) % SLICE_SIZE == 0) munmap(events + at + 8 - SLICE_SIZE, SLICE_SIZE);
     }
     munmap(c.part(PART_OBJECT), 2 * PART_SIZE);
 }
