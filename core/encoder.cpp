@@ -1,6 +1,7 @@
 // Operand parsing and instruction encoding.
 #include "encoder.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -54,6 +55,23 @@ constexpr bool class_rows_in_order() {
 }
 static_assert(class_rows_in_order());
 
+// The symbol table's hash of each numbered register's name.
+constexpr auto kRegisterHashes = [] {
+    std::array<uint32_t, 32> t {};
+    for (int n = 0; n < 32; ++n) {
+        uint32_t h = NAME_HASH_SEED;
+        for (const char* c = kRegisterNames[n]; *c; ++c) h = name_hash_step(h, static_cast<unsigned char>(*c));
+        t[static_cast<size_t>(n)] = h;
+    }
+    return t;
+}();
+
+constexpr bool is_decimal(char c) { return c >= '0' && c <= '9'; }
+// A character that continues a name, as the tokenizer reads names.
+constexpr bool is_name_part(char c) {
+    return is_decimal(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
 constexpr int ILLEGAL = 13;
 constexpr int MISSING = 9;
 constexpr int OUT_OF_REACH = 45;
@@ -68,36 +86,93 @@ struct Encoder {
     int16_t wrap;
     uint16_t& w;
 
+    // Steps after an operand may be taken from the line itself, past the tokenizer:
+    // then tok is behind and scanned only when a step needs it.
+    bool scanned = true;
+    bool comma_taken = false;
+
+    void load() {
+        if (scanned) return;
+        scan_token(ctx, tok);
+        scanned = true;
+    }
+
     symbol* register_symbol() {
         if (tok.kind != TK_IDENT) return nullptr;
         return ctx.symbols.sym_lookup(tok.text, SYM_REGISTER, tok.hash);
     }
 
-    int op_reg(Step mode) {
-        symbol* r = register_symbol();
-        if (!r || r->info < 0 || r->info >= 32) return ILLEGAL;
-        int n = r->info;
+    // After an operand that ends at scan_pos: a comma the next step wants and the
+    // line's end are taken here; anything else is scanned.
+    void after_operand(Step next) {
+        const char* const s = ctx.line_buffer;
+        int p = ctx.scan_pos;
+        while (s[p] == ' ') ++p;
+        if (s[p] == ',' && next == COMMA) {
+            ctx.scan_pos = p + 1;
+            scanned = false;
+            comma_taken = true;
+            return;
+        }
+        if (s[p] == '\0') {
+            ctx.scan_pos = p;
+            tok.text[0] = '\0';
+            tok.kind = TK_END;
+            return;
+        }
         scan_token(ctx, tok);
+    }
+
+    // A register named by its number (r0 to r31, as the tokenizer would take the name)
+    // where the line stands; null when something else stands there.
+    symbol* register_in_line(int& end) {
+        const char* const s = ctx.line_buffer;
+        int p = ctx.scan_pos;
+        while (s[p] == ' ') ++p;
+        if ((s[p] | 0x20) != 'r' || !is_decimal(s[p + 1])) return nullptr;
+        int n = s[p + 1] - '0', q = p + 2;
+        // "r05" is a name of its own.
+        if (is_decimal(s[q]) && n != 0) n = n * 10 + (s[q++] - '0');
+        if (n >= 32 || is_name_part(s[q])) return nullptr;
+        end = q;
+        return ctx.symbols.sym_lookup(kRegisterNames[n], SYM_REGISTER, kRegisterHashes[n]);
+    }
+
+    int op_reg(Step mode, Step next) {
+        symbol* r;
+        int end = 0;
+        if (scanned) {
+            r = register_symbol();
+        } else {
+            r = register_in_line(end);
+            if (!r) {
+                load();
+                r = register_symbol();
+            }
+        }
+        if (!r || r->info < 0 || r->info >= 32) {
+            load();
+            return ILLEGAL;
+        }
+        if (!scanned) ctx.scan_pos = end;
+        const int n = r->info;
+        const bool fits = mode == REG_RD || mode == REG_RR ||
+                          (n >= 16 && (mode == REG_RD_HIGH || mode == REG_RR_HIGH || n <= 23));
+        if (!fits) {
+            // As read before the failure: tok on what follows the register.
+            scanned = false;
+            load();
+            return ILLEGAL;
+        }
         switch (mode) {
         case REG_RD: w |= static_cast<uint16_t>(n << 4); break;
         case REG_RR: w |= static_cast<uint16_t>(((n & 0x10) << 5) | (n & 0x0F)); break;
         case REG_RD_HIGH:
-            if (n < 16) return ILLEGAL;
-            w |= static_cast<uint16_t>((n - 16) << 4);
-            break;
-        case REG_RR_HIGH:
-            if (n < 16) return ILLEGAL;
-            w |= static_cast<uint16_t>(n - 16);
-            break;
-        case REG_RD_MID:
-            if (n < 16 || n > 23) return ILLEGAL;
-            w |= static_cast<uint16_t>((n - 16) << 4);
-            break;
-        default:  // REG_RR_MID
-            if (n < 16 || n > 23) return ILLEGAL;
-            w |= static_cast<uint16_t>(n - 16);
-            break;
+        case REG_RD_MID: w |= static_cast<uint16_t>((n - 16) << 4); break;
+        default: w |= static_cast<uint16_t>(n - 16); break;  // REG_RR_HIGH, REG_RR_MID
         }
+        scanned = true;
+        after_operand(next);
         return ST_OK;
     }
 
@@ -324,9 +399,13 @@ struct Encoder {
         return ST_OK;
     }
 
-    int run_step(Step step) {
+    int run_step(Step step, Step next) {
         switch (step) {
         case COMMA:
+            if (comma_taken) {
+                comma_taken = false;
+                return ST_OK;
+            }
             if (tok.kind != TK_COMMA) return MISSING;
             scan_token(ctx, tok);
             return ST_OK;
@@ -336,7 +415,11 @@ struct Encoder {
         case REG_RR_HIGH:
         case REG_RD_MID:
         case REG_RR_MID:
-            return op_reg(step);
+            return op_reg(step, next);
+        default: break;
+        }
+        load();
+        switch (step) {
         case POINTER: return op_pointer();
         case DISP: return op_disp();
         case LPM_Z: return op_lpm_z();
@@ -368,21 +451,27 @@ int instr_encode_symbol(asm_context& ctx, const symbol& mnemonic, token& tok, in
     ctx.instr_two_words = 0;
     ctx.instr_range.pending = false;
     device_check(ctx, *row);
+    // Many lines are an instruction without operands: its word is the code.
+    if (row->op_class == OP_NONE || row->op_class == OP_FIXED) {
+        if (row->base) ctx.instr_word = row->base;
+        return ST_OK;
+    }
 
     Encoder e{ctx, tok, *row, in_macro, macro_start_address, wrap_jumps, ctx.instr_word};
     // Aliases and the operand forms start from a base of their own.
     if (row->base && row->op_class != OP_LPM) ctx.instr_word = row->base;
 
-    for (Step step : kClassSteps[row->op_class].steps) {
-        if (step == END) break;
-        if (step == OPTIONAL_OPERANDS) {
+    const Step* const steps = kClassSteps[row->op_class].steps;
+    for (int i = 0; i < 4 && steps[i] != END; ++i) {
+        if (steps[i] == OPTIONAL_OPERANDS) {
             if (tok.kind == TK_END || tok.kind == TK_BACKSLASH) break;
             ctx.instr_word = row->base;
             continue;
         }
-        int status = e.run_step(step);
+        int status = e.run_step(steps[i], i < 3 ? steps[i + 1] : END);
         if (status != ST_OK) return status;
     }
+    e.load();
 
     switch (row->op_class) {
     case OP_RD_TWICE: {

@@ -44,6 +44,18 @@ constexpr auto kBinaryCode = [] {
     return t;
 }();
 
+// Names longer than a lookup takes are never found.
+bool name_too_long(const token& tok) { return strnlen(tok.text, NAME_LOOKUP_LENGTH + 1) > NAME_LOOKUP_LENGTH; }
+
+// A name looked up as an operand; 44 when it is no variable.
+int variable_value(asm_context& ctx, token& tok, int32_t& value) {
+    symbol* var = name_too_long(tok) ? nullptr : ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE, tok.hash);
+    scan_token(ctx, tok);
+    if (!var) return 44;
+    if (var->info == SV_PC) var->value = ctx.cseg_counter;
+    value = var->value;
+    return ST_OK;
+}
 
 struct Evaluator {
     // The stacks are written before they are read: they are left unset, since
@@ -221,18 +233,15 @@ struct Evaluator {
         case TK_IDENT: {
             // A name is a variable unless a '(' follows it: the variable is looked up while
             // the token still holds the name, so only a function call needs a copy of it.
-            const bool too_long = strnlen(tok.text, NAME_LOOKUP_LENGTH + 1) > NAME_LOOKUP_LENGTH;
             if (next_char() == '(') {
-                const int status = function_call(too_long);
+                const int status = function_call(name_too_long(tok));
                 done = true;
                 return status;
             }
-            symbol* var = too_long ? nullptr : ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE, tok.hash);
-            scan_token(ctx, tok);
-            if (!var) return 44;
+            int32_t v = 0;
+            if (const int status = variable_value(ctx, tok, v); status != ST_OK) return status;
             if (value_top >= VALUE_STACK_SIZE - 1) return 27;
-            if (var->info == SV_PC) var->value = ctx.cseg_counter;
-            values[++value_top] = var->value;
+            values[++value_top] = v;
             done = true;
             return ST_OK;
         }
@@ -252,11 +261,13 @@ struct Evaluator {
         return kind >= 0 && kind < TOKEN_KIND_LIMIT ? kBinaryCode[static_cast<size_t>(kind)] : -1;
     }
 
-    // One expression whose reductions stop at the operator-stack top on entry.
-    int parse() {
+    // One expression whose reductions stop at the operator-stack top on entry; with
+    // first_taken its first operand is on the value stack already.
+    int parse(bool first_taken = false) {
         const int floor = op_top;
         for (;;) {
-            bool done = false;
+            bool done = first_taken;
+            first_taken = false;
             while (!done) {
                 int status = operand(floor, done);
                 if (status != ST_OK) return status;
@@ -320,7 +331,23 @@ int expr_init_functions(asm_context& ctx) {
 
 int expr_eval(asm_context& ctx, token& tok, int32_t& result) {
     Evaluator ev(ctx, tok);
-    int status = ev.parse();
+    // Most operands are one number or one name: no stacks for them.
+    bool first_taken = false;
+    if (tok.kind == TK_NUMBER || (tok.kind == TK_IDENT && ev.next_char() != '(')) {
+        int32_t v = tok.value;
+        if (tok.kind == TK_NUMBER) {
+            scan_token(ctx, tok);
+        } else if (const int status = variable_value(ctx, tok, v); status != ST_OK) {
+            return status;
+        }
+        if (Evaluator::binary_code(tok.kind) < 0) {
+            result = v;
+            return ST_OK;
+        }
+        ev.values[++ev.value_top] = v;
+        first_taken = true;
+    }
+    int status = ev.parse(first_taken);
     if (status != ST_OK) return status;
     if (ev.op_top >= 0) return 37;
     if (ev.value_top > 0) return 24;

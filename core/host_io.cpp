@@ -132,12 +132,6 @@ using ListLine = OutputPiece<LIST_HEAD_SIZE + LINE_SIZE>;
 // A data line: the address and a few values of up to 8 digits, each behind a space.
 constexpr size_t LIST_DATA_SIZE = LIST_HEAD_SIZE + 8 * 9;
 
-// The listing line as read, at o; returns the end.
-char* put_listing_line(asm_context& ctx, char* o) {
-    std::memcpy(o, ctx.listing_line, ctx.listing_length);
-    return o + ctx.listing_length;
-}
-
 }  // namespace
 
 void io_list_address(asm_context& ctx, uint32_t address, const char* gap) {
@@ -149,7 +143,7 @@ void io_list_address(asm_context& ctx, uint32_t address, const char* gap) {
     char* o = io_put_hex(start, address, 6);
     const size_t g = std::min(std::strlen(gap), LIST_HEAD_SIZE - static_cast<size_t>(o - start));
     std::memcpy(o, gap, g);
-    line.done(put_listing_line(ctx, o + g));
+    line.done(io_put_listing_line(ctx, o + g));
 }
 
 void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint16_t* second) {
@@ -171,7 +165,7 @@ void io_list_words(asm_context& ctx, uint32_t address, uint16_t word, const uint
         std::memcpy(o, "      ", 6);
         o += 6;
     }
-    line.done(put_listing_line(ctx, o));
+    line.done(io_put_listing_line(ctx, o));
 }
 
 void io_list_data(asm_context& ctx, uint32_t address, std::initializer_list<uint32_t> values, int digits) {
@@ -397,8 +391,9 @@ static void log_image(Stream& log, int32_t address, uint16_t value, char image, 
     log.append(event, sizeof event);
 }
 
-void io_write_program(asm_context& ctx, int32_t address, uint16_t word, int kind) {
-    if (ctx.image_log) return log_image(*ctx.image_log, address, word, 'p', kind);
+// Every program word that needs a writer's checks: kept out of io_write_program, which
+// then saves no registers for the words that follow on.
+[[gnu::noinline]] static void write_program_word(asm_context& ctx, int32_t address, uint16_t word, int kind) {
     Stream* s = ctx.io_channel[CH_PROGRAM];
     switch (ctx.output_format) {
     case FMT_GENERIC:
@@ -413,6 +408,12 @@ void io_write_program(asm_context& ctx, int32_t address, uint16_t word, int kind
     default:
         break;
     }
+}
+
+void io_write_program(asm_context& ctx, int32_t address, uint16_t word, int kind) {
+    if (ctx.image_log) return log_image(*ctx.image_log, address, word, 'p', kind);
+    if (kind == WR_DATA && image_word_follows(ctx, address, word)) return;
+    write_program_word(ctx, address, word, kind);
 }
 
 void io_write_eeprom(asm_context& ctx, int32_t address, uint8_t value, int kind) {

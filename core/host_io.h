@@ -57,6 +57,17 @@ inline char* io_put_hex(char* o, uint32_t v, int width) {
 }
 // The indents of listed lines are cut from these sixteen spaces.
 inline constexpr char kListIndent[] = "                ";
+// Listing lines are copied in blocks of this many bytes; the last block may run past
+// the line's end, within listing_line and within the piece's room.
+constexpr size_t LIST_COPY_BLOCK = 16;
+static_assert(LINE_SIZE % LIST_COPY_BLOCK == 0);
+// The listing line as read, at o; returns the end. o needs LINE_SIZE bytes of room:
+// short lines are most lines, and a copy of fixed blocks needs no call.
+inline char* io_put_listing_line(asm_context& ctx, char* o) {
+    const size_t n = ctx.listing_length;
+    for (size_t i = 0; i < n; i += LIST_COPY_BLOCK) std::memcpy(o + i, ctx.listing_line + i, LIST_COPY_BLOCK);
+    return o + n;
+}
 // The listing line as read, behind `indent` spaces (at most 16), to CH_LIST.
 inline void io_list_source(asm_context& ctx, int indent) {
     Stream* s = ctx.io_channel[CH_LIST];
@@ -67,8 +78,7 @@ inline void io_list_source(asm_context& ctx, int indent) {
     OutputPiece<sizeof kListIndent + LINE_SIZE> line(*s);
     char* const o = line.begin();
     std::memcpy(o, kListIndent, sizeof kListIndent - 1);
-    std::memcpy(o + gap, ctx.listing_line, ctx.listing_length);
-    line.done(o + gap + ctx.listing_length);
+    line.done(io_put_listing_line(ctx, o + gap));
 }
 // An address and the listing line, "%06lx<gap>%s", to CH_LIST.
 void io_list_address(asm_context& ctx, uint32_t address, const char* gap);

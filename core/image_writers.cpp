@@ -11,7 +11,6 @@ namespace tev {
 
 namespace {
 
-constexpr int RECORD_BYTES = 16;
 // Byte addresses an extended segment address record can reach.
 constexpr uint32_t SEGMENT_REACH = 0x100000;
 

@@ -172,12 +172,6 @@ static_assert(std::string_view(kMnemonics[PC_POSITION - 1].name) == "sbic" &&
 
 }  // namespace
 
-constexpr const char* kRegisterNames[REGISTER_COUNT] = {
-    "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10", "r11",
-    "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21", "r22", "r23",
-    "r24", "r25", "r26", "r27", "r28", "r29", "r30", "r31", "z",   "y",   "x",
-};
-
 int instr_table_init(asm_context& ctx) {
     symbol_table& t = ctx.symbols;
     for (int i = 0; i < MNEMONIC_COUNT; ++i) {

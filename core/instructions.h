@@ -93,7 +93,11 @@ constexpr int REG_Z = 32, REG_Y = 33, REG_X = 34;
 extern const mnemonic_row kMnemonics[MNEMONIC_COUNT];
 extern const directive_row kDirectives[DIRECTIVE_COUNT];
 // By register number: r0-r31, then REG_Z, REG_Y, REG_X.
-extern const char* const kRegisterNames[REGISTER_COUNT];
+inline constexpr const char* kRegisterNames[REGISTER_COUNT] = {
+    "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10", "r11",
+    "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21", "r22", "r23",
+    "r24", "r25", "r26", "r27", "r28", "r29", "r30", "r31", "z",   "y",   "x",
+};
 
 // Enters the whole vocabulary into the symbol table; 7, or 8 at the first failed insertion.
 int instr_table_init(asm_context& ctx);

@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeRow{"sub_blanks", "sub  r2 , r3", ST_OK, 0x1823},
         fails("add_x_as_rd", "add x,r0", 13), fails("add_z_as_rr", "add r0,z", 13),
         fails("add_number", "add 1,r0", 13), fails("add_undefined_name", "add r0,foo", 13),
+        // Names that start like a numbered register and are none.
+        fails("add_leading_zero", "add r0,r05", 13), fails("add_register_then_letter", "add r0,r1x", 13),
+        fails("add_register_then_underscore", "add r0,r1_", 13), fails("add_r35", "add r0,r35", 13),
+        fails("add_r100", "add r0,r100", 13), EncodeRow{"add_r0_second", "add r1,r0", ST_OK, 0x0C10},
         // 1001 010d dddd 0000 and its relatives
         EncodeRow{"com_r31", "com r31", ST_OK, 0x95F0}, EncodeRow{"inc", "inc r0", ST_OK, 0x9403},
         EncodeRow{"swap", "swap r17", ST_OK, 0x9512}, EncodeRow{"push", "push r16", ST_OK, 0x930F},
@@ -283,8 +287,41 @@ INSTANTIATE_TEST_SUITE_P(Tails, LeavesTheRest,
                                            TailRow{"ldi_third_operand", "ldi r16,1,2", 0xE001, TK_COMMA},
                                            TailRow{"lpm_after_z_plus", "lpm r0,z+ x", 0x9005, TK_IDENT},
                                            TailRow{"lpm_before_separator", "lpm \\ nop", 0x95C8, TK_BACKSLASH},
-                                           TailRow{"elpm_before_separator", "elpm \\ nop", 0x95D8, TK_BACKSLASH}),
+                                           TailRow{"elpm_before_separator", "elpm \\ nop", 0x95D8, TK_BACKSLASH},
+                                           TailRow{"add_then_register", "add r0,r1 r2", 0x0C01, TK_IDENT},
+                                           TailRow{"mov_then_comma", "mov r0,r1,r2", 0x2C01, TK_COMMA},
+                                           TailRow{"add_then_separator", "add r0,r1\\ nop", 0x0C01, TK_BACKSLASH},
+                                           TailRow{"muls_then_number", "muls r16,r17 5", 0x0201, TK_NUMBER}),
                          RowName());
+
+// Where a refused operand leaves the token: the statement loop steps over the rest
+// from there to the next statement.
+struct RefusedTailRow {
+    const char* name;
+    std::string line;
+    int status;
+    int16_t next;
+    const char* text = "";  // of that token
+};
+
+class LeavesTheRestOfARefusal : public EncoderTest<::testing::TestWithParam<RefusedTailRow>> {};
+
+TEST_P(LeavesTheRestOfARefusal, OnTheTokenWhereTheEncoderStopped) {
+    const RefusedTailRow& row = GetParam();
+    ASSERT_EQ(encode(row.line), row.status);
+    EXPECT_EQ(next.kind, row.next);
+    EXPECT_STREQ(next.text, row.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, LeavesTheRestOfARefusal,
+    ::testing::Values(RefusedTailRow{"unknown_second_register", "add r0,r40 \\ nop", 13, TK_IDENT, "r40"},
+                      RefusedTailRow{"first_register_too_low", "ldi r15,1", 13, TK_COMMA, ","},
+                      RefusedTailRow{"second_register_too_low", "muls r16,r15 \\ nop", 13, TK_BACKSLASH, "\\"},
+                      RefusedTailRow{"second_register_too_high", "fmul r16,r24", 13, TK_END},
+                      RefusedTailRow{"pointer_as_second", "add r0,x\\ nop", 13, TK_IDENT, "x"},
+                      RefusedTailRow{"number_as_second", "add r0,5", 13, TK_NUMBER, "5"}),
+    RowName());
 
 // A macro `m` whose body has the label `loop` at offset 0, expanded at 0x100.
 struct MacroRow {
@@ -338,6 +375,18 @@ TEST_F(Encoder, MacroLocalRuleNeedsAnExpansion) {
     ASSERT_NE(local, nullptr);
     ctx.macro_name = "m";
     EXPECT_EQ(encode("brne loop", 0x103, 0, 0, 0x100), 44);
+}
+
+TEST_F(Encoder, ANumberedRegisterRedefinedReadsAsItsNewRegister) {
+    symbol* r5 = ctx.symbols.sym_lookup("r5", SYM_REGISTER);
+    ASSERT_NE(r5, nullptr);
+    r5->info = 3;
+    ASSERT_EQ(encode("add r5,r5"), ST_OK);
+    EXPECT_EQ(ctx.instr_word, 0x0C33);
+    // One outside the registers is refused where it stands.
+    r5->info = 40;
+    EXPECT_EQ(encode("add r0,r5"), 13);
+    EXPECT_STREQ(next.text, "r5");
 }
 
 TEST(EncoderStatementPath, WritesTheWordsOfAMacroExpansion) {
