@@ -102,25 +102,20 @@ struct Encoder {
         return ctx.symbols.sym_lookup(tok.text, SYM_REGISTER, tok.hash);
     }
 
-    // After an operand that ends at scan_pos: a comma the next step wants and the
-    // line's end are taken here; anything else is scanned.
+    // After an operand that ends at scan_pos: a comma the next step wants is taken
+    // here, anything else is scanned.
     void after_operand(Step next) {
-        const char* const s = ctx.line_buffer;
-        int p = ctx.scan_pos;
-        while (s[p] == ' ') ++p;
-        if (s[p] == ',' && next == COMMA) {
-            ctx.scan_pos = p + 1;
-            scanned = false;
-            comma_taken = true;
-            return;
+        if (next == COMMA) {
+            int p = ctx.scan_pos;
+            while (ctx.line_buffer[p] == ' ') ++p;
+            if (ctx.line_buffer[p] == ',') {
+                ctx.scan_pos = p + 1;
+                scanned = false;
+                comma_taken = true;
+                return;
+            }
         }
-        if (s[p] == '\0') {
-            ctx.scan_pos = p;
-            tok.text[0] = '\0';
-            tok.kind = TK_END;
-            return;
-        }
-        scan_token(ctx, tok);
+        scan_after_operand(ctx, tok);
     }
 
     // A register named by its number (r0 to r31, as the tokenizer would take the name)
@@ -236,10 +231,10 @@ struct Encoder {
             symbol* r = register_symbol();
             if (!r) return ILLEGAL;
             reg = r->info;
-            scan_token(ctx, tok);
+            scan_after_operand(ctx, tok);
             if (tok.kind == TK_PLUS) {
                 w |= 0x0001;
-                scan_token(ctx, tok);
+                scan_after_operand(ctx, tok);
                 form[1] = '+';
             } else if (reg != REG_X) {
                 w &= static_cast<uint16_t>(~0x1000);
@@ -249,7 +244,7 @@ struct Encoder {
             symbol* r = register_symbol();
             if (!r) return ILLEGAL;
             reg = r->info;
-            scan_token(ctx, tok);
+            scan_after_operand(ctx, tok);
             w |= 0x0002;
             form[0] = '-';
         } else {
@@ -289,12 +284,12 @@ struct Encoder {
         symbol* r = register_symbol();
         if (!r) return ILLEGAL;
         int reg = r->info;
-        scan_token(ctx, tok);
+        scan_after_operand(ctx, tok);
         bool plus = false;
         if (tok.kind == TK_PLUS) {
             w |= 0x0001;
             plus = true;
-            scan_token(ctx, tok);
+            scan_after_operand(ctx, tok);
         }
         if (reg != REG_Z) return ILLEGAL;
         device_check_lpm(ctx, row.table_code == 0x95D8, plus ? "Z+" : "Z");
@@ -305,14 +300,14 @@ struct Encoder {
         symbol* r = register_symbol();
         if (!r) return ILLEGAL;
         int low = r->info, high = -1;
-        scan_token(ctx, tok);
+        scan_after_operand(ctx, tok);
         if (tok.kind == TK_COLON) {
             scan_token(ctx, tok);
             symbol* r2 = register_symbol();
             if (!r2) return ILLEGAL;
             high = low;
             low = r2->info;
-            scan_token(ctx, tok);
+            scan_after_operand(ctx, tok);
         }
         if (row.op_class == OP_WPAIR_K6) {
             if (low != 24 && low != 26 && low != 28 && low != 30) return ILLEGAL;

@@ -50,7 +50,7 @@ bool name_too_long(const token& tok) { return strnlen(tok.text, NAME_LOOKUP_LENG
 // A name looked up as an operand; 44 when it is no variable.
 int variable_value(asm_context& ctx, token& tok, int32_t& value) {
     symbol* var = name_too_long(tok) ? nullptr : ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE, tok.hash);
-    scan_token(ctx, tok);
+    scan_after_operand(ctx, tok);
     if (!var) return 44;
     if (var->info == SV_PC) var->value = ctx.cseg_counter;
     value = var->value;
@@ -205,7 +205,7 @@ struct Evaluator {
         if (tok.kind != TK_RPAREN) return 31;
         int status = call_function(static_cast<int16_t>(fn->info), args);
         if (status != ST_OK) return status;
-        scan_token(ctx, tok);
+        scan_after_operand(ctx, tok);
         return ST_OK;
     }
 
@@ -226,7 +226,7 @@ struct Evaluator {
             int status = parse();
             if (status != ST_OK) return status;
             if (tok.kind != TK_RPAREN) return 41;
-            scan_token(ctx, tok);
+            scan_after_operand(ctx, tok);
             done = true;
             return ST_OK;
         }
@@ -248,7 +248,7 @@ struct Evaluator {
         case TK_NUMBER: {
             int status = push_value(tok.value);
             if (status != ST_OK) return status;
-            scan_token(ctx, tok);
+            scan_after_operand(ctx, tok);
             done = true;
             return ST_OK;
         }
@@ -336,7 +336,7 @@ int expr_eval(asm_context& ctx, token& tok, int32_t& result) {
     if (tok.kind == TK_NUMBER || (tok.kind == TK_IDENT && ev.next_char() != '(')) {
         int32_t v = tok.value;
         if (tok.kind == TK_NUMBER) {
-            scan_token(ctx, tok);
+            scan_after_operand(ctx, tok);
         } else if (const int status = variable_value(ctx, tok, v); status != ST_OK) {
             return status;
         }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "context.h"
+#include "reader.h"
 #include "token.h"
 
 namespace tev {
@@ -22,6 +23,26 @@ int expr_init_functions(asm_context& ctx);
 // holds the first token after it. 7 stores the result; any other status is
 // the message to report.
 int expr_eval(asm_context& ctx, token& tok, int32_t& result);
+
+// scan_token for the token after an operand, as scan_token gives it: the line's end
+// and a comma, most such tokens, are taken without the tokenizer.
+inline int16_t scan_after_operand(asm_context& ctx, token& tok) {
+    const char* const s = ctx.line_buffer;
+    int p = ctx.scan_pos;
+    while (s[p] == ' ') ++p;
+    if (s[p] == '\0') {
+        ctx.scan_pos = p;
+        tok.text[0] = '\0';
+        return tok.kind = TK_END;
+    }
+    if (s[p] == ',') {
+        ctx.scan_pos = p + 1;
+        tok.text[0] = ',';
+        tok.text[1] = tok.text[2] = '\0';
+        return tok.kind = TK_COMMA;
+    }
+    return scan_token(ctx, tok);
+}
 
 // Steps over one expression as expr_eval would read it, looking nothing up
 // (pass-1 sizing of data). 7 when it is well formed.

@@ -201,5 +201,25 @@ TEST_F(Evaluator, ReadsTheCurrentValueOfASetVariable) {
     EXPECT_EQ(eval("n*10").value, 40);
 }
 
+// The token after an operand is taken by a short way where it is the line's end or a
+// comma: from every position of these lines it must be the token the tokenizer gives.
+TEST_F(Evaluator, TheTokenAfterAnOperandIsTheTokenizersToken) {
+    for (const char* line : {"a , b", ",", "x,,y", "5 ,\\ nop", "'a',1", "r1,r2", "f(1) ,2", "\"s, t\"", "== ,"}) {
+        load_line(line);
+        const std::string text = ctx.line_buffer;
+        for (int from = 0; from <= static_cast<int>(text.size()); ++from) {
+            token expected, got;
+            ctx.scan_pos = from;
+            const int16_t kind = scan_token(ctx, expected);
+            const int expected_end = ctx.scan_pos;
+            ctx.scan_pos = from;
+            EXPECT_EQ(scan_after_operand(ctx, got), kind) << line << " from " << from;
+            EXPECT_EQ(got.kind, expected.kind) << line << " from " << from;
+            EXPECT_STREQ(got.text, expected.text) << line << " from " << from;
+            EXPECT_EQ(ctx.scan_pos, expected_end) << line << " from " << from;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tev::test
