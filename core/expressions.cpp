@@ -187,13 +187,9 @@ struct Evaluator {
 
     // tok holds a name and a '(' follows it.
     int function_call(bool too_long) {
-        char name[NAME_LOOKUP_LENGTH + 1];
-        const uint32_t hash = tok.hash;
-        const size_t kept = too_long ? NAME_LOOKUP_LENGTH : std::strlen(tok.text);
-        std::memcpy(name, tok.text, kept);
-        name[kept] = '\0';
+        // Looked up while the token still holds the name.
+        symbol* fn = too_long ? nullptr : ctx.symbols.sym_lookup(tok.text, SYM_FUNCTION, tok.hash);
         scan_token(ctx, tok);
-        symbol* fn = too_long ? nullptr : ctx.symbols.sym_lookup(name, SYM_FUNCTION, hash);
         if (!fn) return 43;
         int args = 0;
         do {
@@ -231,8 +227,7 @@ struct Evaluator {
             return ST_OK;
         }
         case TK_IDENT: {
-            // A name is a variable unless a '(' follows it: the variable is looked up while
-            // the token still holds the name, so only a function call needs a copy of it.
+            // A name is a variable unless a '(' follows it.
             if (next_char() == '(') {
                 const int status = function_call(name_too_long(tok));
                 done = true;
