@@ -74,10 +74,10 @@ namespace {
 
 // The parts of a chunk's shared memory: its outputs in the order the run writes them.
 enum : int { PART_CONSOLE, PART_LIST, PART_OBJECT, PART_IMAGE, PART_COUNT };
-constexpr size_t PART_SIZE = size_t{256} << 20;
+constexpr size_t PART_SIZE = size_t{64} << 20;
 constexpr size_t HEAD_SIZE = 4096;
 constexpr size_t AREA_SIZE = HEAD_SIZE + PART_COUNT * PART_SIZE;
-constexpr uint64_t MAX_CHUNKS = 1024;
+constexpr uint64_t MAX_CHUNKS = 256;
 
 // What a chunk's process tells the run when it ends.
 struct chunk_result {
