@@ -135,17 +135,25 @@ static Outcome skip_operands(asm_context& ctx, statement& st) {
     return check_end();
 }
 
-// Pass 1 of a line that only defines a label or sizes an instruction, taken where it
-// lies in the source; false leaves the line to the full way (anything else, a macro
-// call, an unknown name, a duplicate label), which then does all of it.
+// Pass 1 of a line that only defines a label or sizes an instruction or a macro call,
+// taken where it lies in the source; false leaves the line to the full way (anything
+// else, a call expanded in pass 1, an unknown name, a duplicate label), which then
+// does all of it.
 static bool size_plain_line(asm_context& ctx, statement& st) {
     plain_line line;
     if (!peek_plain_line(ctx, st.stmt_token, st.arg_token, line)) return false;
-    const symbol* mnemonic = nullptr;
+    auto find = [&](int kind) {
+        return line.name_word ? ctx.symbols.sym_lookup_word(line.name_word, kind)
+                              : ctx.symbols.sym_lookup(line.name->text, kind, line.name->hash);
+    };
+    uint32_t words = 0;
+    const symbol* macro = nullptr;
     if (line.name) {
-        mnemonic = line.name_word ? ctx.symbols.sym_lookup_word(line.name_word, SYM_MNEMONIC)
-                                  : ctx.symbols.sym_lookup(line.name->text, SYM_MNEMONIC, line.name->hash);
-        if (!mnemonic) return false;
+        // A call of a macro whose body holds no conditional is sized as an instruction is.
+        const symbol* mnemonic = find(SYM_MNEMONIC);
+        macro = mnemonic ? nullptr : find(SYM_MACRO);
+        if (!mnemonic && (!macro || ctx.conditional_macros.count(macro))) return false;
+        words = mnemonic ? static_cast<uint32_t>(mnemonic->row->words) : static_cast<uint32_t>(macro->value);
     }
     symbol* label = nullptr;
     if (line.label) {
@@ -153,7 +161,8 @@ static bool size_plain_line(asm_context& ctx, statement& st) {
         if (!label) return false;
         label->value = ctx.counter();
     }
-    if (mnemonic) advance(ctx.counter(), mnemonic->row->words);
+    if (macro && ctx.chunks) chunk_note_call(ctx, *macro);
+    if (line.name) advance(ctx.counter(), words);
     // Seen while the line still lies in the source, which spells the label; it is counted when taken.
     if (label && ctx.observer) {
         size_t held = 0;

@@ -402,7 +402,7 @@ const char* statement_end(const char* p, const char* bound) {
 
 // Steps over the name at p. One of at most eight characters is left in `word`, in
 // lower case, as sym_lookup_word takes it; a longer one is scanned into tok (word 0).
-const char* skip_name(const char* p, token& tok, uint64_t& word) {
+[[gnu::always_inline]] inline const char* skip_name(const char* p, token& tok, uint64_t& word) {
     word = 0;
     for (int n = 0; n < static_cast<int>(sizeof word); ++n) {
         const unsigned char c = kNameLower[static_cast<unsigned char>(p[n])];

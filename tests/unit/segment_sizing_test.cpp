@@ -1,6 +1,7 @@
 // Pass 1 sizes data directives in every segment as pass 2 fills them: a label after one
 // has the value pass 2 reaches, checked through a forward reference at the top.
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "core_fixture.h"
@@ -63,6 +64,8 @@ struct PlainRow {
     long after;         // the value of the label on the next line
 };
 
+void PrintTo(const PlainRow& row, std::ostream* os) { *os << row.name; }
+
 class PlainLineSizing : public ::testing::TestWithParam<PlainRow> {};
 
 // Code words 0 to 2: a nop and the two labels' values; the line starts at word 3.
@@ -87,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PlainRow{"label_of_nine", "AbcdefghI: jmp 0", "abcdefghi", 3 + 2},
                       PlainRow{"label_of_seven_then_blanks", "abcdefg   :\tlds r0, 0", "abcdefg", 3 + 2},
                       PlainRow{"label_named_as_a_mnemonic", "jmp: jmp jmp", "jmp", 3 + 2},
-                      PlainRow{"second_statement", "here: jmp 0 \\ nop", "here", 3 + 3}),
+                      PlainRow{"second_statement", "here: jmp 0 \\ nop", "here", 3 + 3},
+                      PlainRow{"macro_call", ".macro two\n\tnop\n\tnop\n.endm\nhere: Two", "here", 3 + 2},
+                      PlainRow{"macro_call_expanded_to_nothing",
+                               ".macro opt\n.if @0\n\tnop\n.endif\n.endm\nhere: opt 0", "here", 3},
+                      PlainRow{"macro_call_expanded_to_a_word",
+                               ".macro opt\n.if @0\n\tnop\n.endif\n.endm\nhere: opt 1", "here", 3 + 1}),
     RowName());
 
 }  // namespace
