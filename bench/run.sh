@@ -66,8 +66,9 @@ results=$out/results.tsv
 : >"$results"
 
 # One timed run: tool, shape, size, format, then the command. Wall time in
-# nanoseconds around /usr/bin/time, which reports the peak resident set; a tool
-# that prints its own seconds (the floor) is taken at its word.
+# nanoseconds around /usr/bin/time, which reports the peak resident set (of the largest
+# process) and the processor time of all of them; a tool that prints its own seconds
+# (the floor) is taken at its word.
 measure() {
     local tool=$1 shape=$2 size=$3 format=$4
     shift 4
@@ -80,10 +81,11 @@ measure() {
         tail -n 20 "$out/stdout.txt" "$out/stderr.txt" >&2
         exit 2
     fi
-    local rss ns=$((t1 - t0))
+    local rss cpu ns=$((t1 - t0))
     rss=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$stats")
+    cpu=$(awk -F: '/User time|System time/ {s += $2} END {printf "%.3f", s}' "$stats")
     [ "$tool" = floor ] && ns=$(awk '{printf "%d", $1 * 1e9}' "$out/stdout.txt")
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$tool" "$shape" "$size" "$format" "$ns" "$rss" >>"$results"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$tool" "$shape" "$size" "$format" "$ns" "$rss" "$cpu" >>"$results"
 }
 
 cd "$out"
@@ -116,6 +118,8 @@ for ((round = 1; round <= rounds; ++round)); do
         turn=$((round % ${#formats[@]}))
         for format in "${formats[@]:turn}" "${formats[@]:0:turn}"; do
             measure tevasm "$shape" "$size" "$format" "$tevasm" "$format" "$n.asm" "$n.lst" "$n.rom"
+            # The shipped build with pass 2 in one process, as on a machine of one processor.
+            measure one "$shape" "$size" "$format" env TEVASM_JOBS=1 "$tevasm" "$format" "$n.asm" "$n.lst" "$n.rom"
             [ -n "$tevasm_plain" ] &&
                 measure plain "$shape" "$size" "$format" "$tevasm_plain" "$format" "$n.asm" "$n.lst" "$n.rom"
             measure as "$shape" "$size" - as --32 -o "$n.o" "$n.s"
@@ -131,11 +135,13 @@ import collections, statistics, sys
 
 runs = collections.defaultdict(list)
 rss = collections.defaultdict(list)
+cpu = collections.defaultdict(list)
 for line in open(sys.argv[1]):
-    tool, shape, size, fmt, ns, kb = line.split("\t")
+    tool, shape, size, fmt, ns, kb, seconds = line.split("\t")
     key = (tool, shape, int(size), fmt)
     runs[key].append(int(ns) / 1e9)
     rss[key].append(int(kb))
+    cpu[key].append(float(seconds))
 
 formats = ["-i", "-m", "-g"]
 shapes = ["normal", "dense", "wide", "few"]
@@ -170,6 +176,24 @@ if any(k[0] == "plain" for k in runs):
             gas = med(("as", shape, size, "-"))
             plain = " ".join(f"{med(('plain', shape, size, f)) / gas:.3f}" for f in formats)
             print(f"  {shape:6} {size:8d} lines: {plain}")
+
+# Pass 2 in one process, and the processor time of every process of a run beside its
+# wall time: the chunks of pass 2 spend more of it, on more processors.
+mcpu = lambda key: statistics.median(cpu[key])
+print()
+print("pass 2 in one process (TEVASM_JOBS=1), median ratios for -i -m -g: against as --32 -o, against the floor")
+for shape in shapes:
+    for size in sorted({k[2] for k in runs if k[1] == shape}):
+        gas = med(("as", shape, size, "-"))
+        one = " ".join(f"{med(('one', shape, size, f)) / gas:.3f}" for f in formats)
+        floor = " ".join(f"{med(('one', shape, size, f)) / med(('floor', shape, size, f)):.2f}" for f in formats)
+        print(f"  {shape:6} {size:8d} lines: {one}   against the floor: {floor}")
+print()
+print("processor seconds (user + system, all processes), median, -i: tevasm, pass 2 in one process, as --32 -o")
+for shape in shapes:
+    for size in sorted({k[2] for k in runs if k[1] == shape}):
+        print(f"  {shape:6} {size:8d} lines: {mcpu(('tevasm', shape, size, '-i')):.3f} {mcpu(('one', shape, size, '-i')):.3f} "
+              f"{mcpu(('as', shape, size, '-')):.3f}")
 
 big, mid = 1000000, 100000
 checks = []
