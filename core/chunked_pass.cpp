@@ -178,7 +178,9 @@ bool take_start(asm_context& ctx, const chunk_start& from) {
     ctx.dseg_counter = from.dseg;
     ctx.eseg_counter = from.eseg;
     ctx.current_segment = from.segment;
-    // Pass 2 begins with the switches pass 1 ended with (.listmac stays on once given).
+    // Above the first .list or .nolist pass 2 has the switches pass 1 ended with, as this
+    // copy of the run has them; below it, those pass 1 had there (.listmac, once given
+    // anywhere, is on in all of pass 2).
     if (from.listing_seen) {
         ctx.listing_on = from.listing_on;
         ctx.listing_saved = from.listing_saved;
