@@ -21,19 +21,30 @@
 
 namespace tev {
 
+namespace {
+
+// The parts of where the run stands that a start holds as they are: `f` gets each with
+// its copy in the start. Noting, taking and checking a start all go through here.
+template <class Run, class Start, class F>
+void each_place_field(Run& ctx, Start& start, F&& f) {
+    f(ctx.lines_read, start.lines);
+    f(ctx.line_number, start.line_number);
+    f(ctx.cseg_counter, start.cseg);
+    f(ctx.dseg_counter, start.dseg);
+    f(ctx.eseg_counter, start.eseg);
+    f(ctx.current_segment, start.segment);
+}
+
+}  // namespace
+
 void chunk_note_start(asm_context& ctx) {
     chunk_plan& plan = *ctx.chunks;
     chunk_start s;
-    s.lines = ctx.lines_read;
-    s.line_number = ctx.line_number;
+    each_place_field(ctx, s, [](const auto& run, auto& start) { start = run; });
     for (int level = 0; level <= ctx.include_depth; ++level) {
         const include_entry& e = ctx.include_stack[level];
         s.files.push_back({e.name, e.path, e.file_index, e.resume_line, e.stream ? e.stream->tell() : -1});
     }
-    s.cseg = ctx.cseg_counter;
-    s.dseg = ctx.dseg_counter;
-    s.eseg = ctx.eseg_counter;
-    s.segment = ctx.current_segment;
     s.listing_on = ctx.listing_on;
     s.listing_saved = ctx.listing_saved;
     s.listing_seen = plan.listing_seen;
@@ -172,12 +183,7 @@ bool take_start(asm_context& ctx, const chunk_start& from) {
     }
     ctx.include_depth = depth;
     ctx.io_channel[CH_SOURCE] = ctx.include_stack[depth].stream;
-    ctx.lines_read = from.lines;
-    ctx.line_number = from.line_number;
-    ctx.cseg_counter = from.cseg;
-    ctx.dseg_counter = from.dseg;
-    ctx.eseg_counter = from.eseg;
-    ctx.current_segment = from.segment;
+    each_place_field(ctx, from, [](auto& run, const auto& start) { run = start; });
     // Above the first .list or .nolist pass 2 has the switches pass 1 ended with, as this
     // copy of the run has them; below it, those pass 1 had there (.listmac, once given
     // anywhere, is on in all of pass 2).
@@ -224,9 +230,9 @@ bool ends_as_planned(asm_context& ctx, const chunk& c, int16_t first_on, int16_t
     if (plan.defs_met != (c.next ? c.next->defs : plan.defs.size()) - (c.from ? c.from->defs : 0)) return false;
     if (!c.next) return true;
     const chunk_start& n = *c.next;
-    if (!chunk_can_start(ctx) || ctx.lines_read != n.lines || ctx.line_number != n.line_number ||
-        ctx.include_depth + 1 != static_cast<int>(n.files.size()) || ctx.cseg_counter != n.cseg ||
-        ctx.dseg_counter != n.dseg || ctx.eseg_counter != n.eseg || ctx.current_segment != n.segment ||
+    bool same = true;
+    each_place_field(ctx, n, [&same](const auto& run, const auto& start) { same = same && run == start; });
+    if (!same || !chunk_can_start(ctx) || ctx.include_depth + 1 != static_cast<int>(n.files.size()) ||
         ctx.pass1_decisions_taken != n.decisions || ctx.expansion_count != n.expansions ||
         ctx.listing_on != (n.listing_seen ? n.listing_on : first_on) ||
         ctx.listing_saved != (n.listing_seen ? n.listing_saved : first_saved))

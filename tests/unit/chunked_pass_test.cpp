@@ -8,15 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "context.h"
-#include "session.h"
-#include "streams.h"
+#include "core_fixture.h"
 
 namespace {
 
 struct Row {
     const char* name;
-    std::map<std::string, std::string> files;  // main.asm and what it includes
+    std::map<std::string, std::string> files;  // t.asm and what it includes
     bool in_chunks;                            // pass 2 may run in chunks
 };
 
@@ -33,7 +31,7 @@ const char kDefs[] =
 
 const Row kRows[] = {
     {"program",
-     {{"main.asm",
+     {{"t.asm",
        ".include \"defs.inc\"\n"
        "; a comment\n"
        "start:  ldi   temp, 1\n"
@@ -56,67 +54,38 @@ const Row kRows[] = {
       {"defs.inc", kDefs}},
      true},
     {"warnings in pass 2",
-     {{"main.asm", "        ldi   r16, 300\n        nop\n        .dw 70000\n        nop\n"}},
+     {{"t.asm", "        ldi   r16, 300\n        nop\n        .dw 70000\n        nop\n"}},
      true},
     {"first .set reads itself",
-     {{"main.asm", ".set n = n + 1\n        ldi   r16, n\n.set n = n + 1\n        ldi   r17, n\n        nop\n"}},
+     {{"t.asm", ".set n = n + 1\n        ldi   r16, n\n.set n = n + 1\n        ldi   r17, n\n        nop\n"}},
      false},
     {"code in the data segment",
-     {{"main.asm", "        nop\n        nop\n.dseg\n        nop\n        nop\n"}},
+     {{"t.asm", "        nop\n        nop\n.dseg\n        nop\n        nop\n"}},
      false},
     {"macro body with an include",
-     {{"main.asm", ".macro m\n        nop\n.include \"x.inc\"\n.endm\n        m\n        nop\n        nop\n"},
+     {{"t.asm", ".macro m\n        nop\n.include \"x.inc\"\n.endm\n        m\n        nop\n        nop\n"},
       {"x.inc", "        inc r30\n"}},
      false},
     {"conditional in a macro",
-     {{"main.asm", ".macro m\n.if @0\n        nop\n.endif\n.endm\n        m 1\n        nop\n        m 0\n        nop\n"}},
+     {{"t.asm", ".macro m\n.if @0\n        nop\n.endif\n.endm\n        m 1\n        nop\n        m 0\n        nop\n"}},
      false},
 };
-
-struct Outcome {
-    std::string console, messages;
-    std::map<std::string, std::string> outputs;
-    int status = 0;
-    int chunks = 0;
-};
-
-Outcome assemble(const Row& row, int jobs) {
-    tev::MemoryFileSystem files;
-    for (const auto& [name, text] : row.files) files.put(name, text);
-    Outcome run;
-    auto console = std::make_shared<std::string>(), messages = std::make_shared<std::string>();
-    tev::MemoryStream out(console), err(messages);
-    auto ctx = std::make_unique<tev::asm_context>();
-    ctx->listing_time = 0;
-    tev::run_request r;
-    r.input = "main.asm";
-    r.listing = "main.lst";
-    r.program = "main.hex";
-    r.object = "main.obj";
-    r.eeprom = "main.eep";
-    r.pass2_jobs = jobs;
-    r.chunk_lines = 1;
-    run.status = tev::assemble(*ctx, files, out, err, r);
-    run.chunks = ctx->pass2_chunks;
-    run.console = *console;
-    run.messages = *messages;
-    for (const char* name : {"main.lst", "main.hex", "main.obj", "main.eep"})
-        if (files.exists(name)) run.outputs[name] = files.get(name);
-    return run;
-}
 
 class ChunkedPass : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ChunkedPass, GivesWhatOnePieceGives) {
     const Row& row = GetParam();
-    const Outcome one = assemble(row, 0), chunked = assemble(row, 8);
-    EXPECT_EQ(one.chunks, 0);
-    EXPECT_EQ(chunked.chunks > 1, row.in_chunks) << chunked.chunks;
-    EXPECT_EQ(chunked.status, one.status);
-    EXPECT_EQ(chunked.console, one.console);
-    EXPECT_EQ(chunked.messages, one.messages);
-    ASSERT_EQ(chunked.outputs.size(), one.outputs.size());
-    for (const auto& [name, bytes] : one.outputs) EXPECT_EQ(chunked.outputs.at(name), bytes) << name;
+    const auto one = tev::test::assemble_sources(row.files, tev::FMT_INTEL);
+    const auto chunked = tev::test::assemble_sources(row.files, tev::FMT_INTEL, 0, 8, 1);
+    EXPECT_EQ(one->pass2_chunks, 0);
+    EXPECT_EQ(chunked->pass2_chunks > 1, row.in_chunks) << chunked->pass2_chunks;
+    EXPECT_EQ(chunked->exit_status, one->exit_status);
+    EXPECT_EQ(chunked->console, one->console);
+    EXPECT_EQ(chunked->messages, one->messages);
+    for (const char* name : {"t.lst", "t.rom", "t.obj", "t.eep"}) {
+        ASSERT_EQ(chunked->fs.exists(name), one->fs.exists(name)) << name;
+        if (one->fs.exists(name)) EXPECT_EQ(chunked->file(name), one->file(name)) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ChunkedPass, ::testing::ValuesIn(kRows), [](const auto& info) {

@@ -77,15 +77,18 @@ protected:
 // What one tev::assemble run left behind.
 struct AssemblyRun {
     int exit_status = -1;
+    int pass2_chunks = 0;  // the chunks pass 2 ran in; 0: one piece
     MemoryFileSystem fs;
     std::string console, messages;
     std::string file(const std::string& name) const { return fs.get(name); }
 };
 
 // Assembles "t.asm" (plus any other sources given) the way the driver does,
-// writing t.lst, t.rom, t.obj and t.eep.
+// writing t.lst, t.rom, t.obj and t.eep; pass 2 in chunks of `chunk_lines` lines, as
+// many as `pass2_jobs` at once, when that is more than one.
 inline std::unique_ptr<AssemblyRun> assemble_sources(const std::map<std::string, std::string>& sources,
-                                                     int16_t format = FMT_GENERIC, int16_t wrap_jumps = 0) {
+                                                     int16_t format = FMT_GENERIC, int16_t wrap_jumps = 0,
+                                                     int pass2_jobs = 0, uint64_t chunk_lines = 0) {
     auto run = std::make_unique<AssemblyRun>();
     for (const auto& [name, text] : sources) run->fs.put(name, text);
     auto console = std::make_shared<std::string>();
@@ -99,9 +102,12 @@ inline std::unique_ptr<AssemblyRun> assemble_sources(const std::map<std::string,
     request.eeprom = "t.eep";
     request.output_format = format;
     request.wrap_jumps = wrap_jumps;
+    request.pass2_jobs = pass2_jobs;
+    request.chunk_lines = chunk_lines;
     auto ctx = std::make_unique<asm_context>();
     ctx->listing_time = 0;
     run->exit_status = assemble(*ctx, run->fs, console_stream, messages_stream, request);
+    run->pass2_chunks = ctx->pass2_chunks;
     run->console = *console;
     run->messages = *messages;
     return run;
