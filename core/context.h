@@ -215,6 +215,9 @@ struct asm_context {
     int scan_pos = 0;
     char print_buffer[LINE_SIZE + 100 + TOKEN_TEXT_SIZE] = {};
 
+    // The entries of r0 to r31, kept by instr_table_init: the encoder reads a numbered
+    // register there rather than looking its name up (a .def changes the entry itself).
+    symbol* numbered_registers[32] = {};
     uint16_t instr_word = 0;
     uint16_t instr_word2 = 0;
     int16_t instr_two_words = 0;

@@ -97,8 +97,21 @@ struct Encoder {
         scanned = true;
     }
 
+    // The entry of register n (r0 to r31).
+    symbol* numbered_register(int n) {
+        if (symbol* r = ctx.numbered_registers[n]) return r;
+        return ctx.symbols.sym_lookup(kRegisterNames[n], SYM_REGISTER, kRegisterHashes[n]);
+    }
+
     symbol* register_symbol() {
         if (tok.kind != TK_IDENT) return nullptr;
+        // The tokenizer gives names in lower case.
+        const char* const t = tok.text;
+        if (t[0] == 'r' && is_decimal(t[1])) {
+            if (t[2] == '\0') return numbered_register(t[1] - '0');
+            const int n = (t[1] - '0') * 10 + (t[2] - '0');
+            if (t[1] != '0' && is_decimal(t[2]) && t[3] == '\0' && n < 32) return numbered_register(n);
+        }
         return ctx.symbols.sym_lookup(tok.text, SYM_REGISTER, tok.hash);
     }
 
@@ -130,7 +143,7 @@ struct Encoder {
         if (is_decimal(s[q]) && n != 0) n = n * 10 + (s[q++] - '0');
         if (n >= 32 || is_name_part(s[q])) return nullptr;
         end = q;
-        return ctx.symbols.sym_lookup(kRegisterNames[n], SYM_REGISTER, kRegisterHashes[n]);
+        return numbered_register(n);
     }
 
     int op_reg(Step mode, Step next) {

@@ -181,8 +181,11 @@ int instr_table_init(asm_context& ctx) {
         if (!s) return ST_DUPLICATE;
         s->row = &m;
     }
-    for (int n = 0; n < REGISTER_COUNT; ++n)
-        if (!t.sym_insert_new(kRegisterNames[n], SYM_REGISTER, n, 1)) return ST_DUPLICATE;
+    for (int n = 0; n < REGISTER_COUNT; ++n) {
+        symbol* r = t.sym_insert_new(kRegisterNames[n], SYM_REGISTER, n, 1);
+        if (!r) return ST_DUPLICATE;
+        if (n < 32) ctx.numbered_registers[n] = r;
+    }
     for (const directive_row& d : kDirectives)
         if (!t.sym_insert_new(d.name, SYM_DIRECTIVE, d.code, 0)) return ST_DUPLICATE;
     return ST_OK;

@@ -1,6 +1,8 @@
 // One whole assembly as a host runs it: open and bind, initialise, run, report, clean up.
 #include "session.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "dependency_file.h"
@@ -213,6 +215,7 @@ int io_cleanup(asm_context& ctx, int32_t errors, int32_t code_words) {
     ctx.symbol_file_name.clear();
     ctx.dependency_file_name.clear();
     ctx.symbols.sym_clear();
+    std::fill(std::begin(ctx.numbered_registers), std::end(ctx.numbered_registers), nullptr);
     return errors > 0 ? 1 : 0;
 }
 

@@ -408,6 +408,12 @@ TEST(EncoderStatementPath, WritesTheWordsOfAMacroExpansion) {
                                   "000105:2345\n");
 }
 
+TEST(EncoderStatementPath, ANumberedRegisterRedefinedByDefReadsAsItsNewRegister) {
+    auto run = assemble_source(".def r5 = r3\nadd r5,r5\nadd r1,r5\n");
+    ASSERT_EQ(run->exit_status, 0) << run->console << run->messages;
+    EXPECT_EQ(run->file("t.rom"), "000000:0c33\n000001:0c13\n");
+}
+
 TEST(EncoderStatementPath, WrapsRelativeJumpsOnlyWhenAsked) {
     const std::string source = "rjmp target\n.org 2049\ntarget: nop\n";
     auto plain = assemble_source(source);
