@@ -236,7 +236,9 @@ struct Encoder {
         }
     }
 
-    int op_pointer() {
+    // The pointer, pair and target forms are kept out of line: the step loop then saves
+    // fewer registers for the register and number operands most statements have.
+    [[gnu::noinline]] int op_pointer() {
         const bool store = row.op_class == OP_ST;
         char form[4] = {};
         int reg;
@@ -280,7 +282,7 @@ struct Encoder {
         return ST_OK;
     }
 
-    int op_disp() {
+    [[gnu::noinline]] int op_disp() {
         symbol* r = register_symbol();
         if (!r || (r->info != REG_Z && r->info != REG_Y)) return ILLEGAL;
         if (r->info == REG_Y) w |= 0x0008;
@@ -293,7 +295,7 @@ struct Encoder {
         return ST_OK;
     }
 
-    int op_lpm_z() {
+    [[gnu::noinline]] int op_lpm_z() {
         symbol* r = register_symbol();
         if (!r) return ILLEGAL;
         int reg = r->info;
@@ -309,7 +311,7 @@ struct Encoder {
         return ST_OK;
     }
 
-    int op_pair(bool first) {
+    [[gnu::noinline]] int op_pair(bool first) {
         symbol* r = register_symbol();
         if (!r) return ILLEGAL;
         int low = r->info, high = -1;
@@ -361,7 +363,7 @@ struct Encoder {
         return ST_OK;
     }
 
-    int op_jump22() {
+    [[gnu::noinline]] int op_jump22() {
         int32_t t = 0;
         bool local;
         int status = target(t, local);
@@ -383,7 +385,7 @@ struct Encoder {
         return ST_OK;
     }
 
-    int op_branch7() {
+    [[gnu::noinline]] int op_branch7() {
         int32_t d = 0;
         int status = displacement(d);
         if (status != ST_OK) return status;
@@ -392,7 +394,7 @@ struct Encoder {
         return ST_OK;
     }
 
-    int op_rjump12() {
+    [[gnu::noinline]] int op_rjump12() {
         int32_t d = 0;
         int status = displacement(d);
         if (status != ST_OK) return status;
