@@ -331,15 +331,22 @@ std::vector<chunk> plan_chunks(asm_context& ctx) {
 }
 
 // Whether the run allows chunks at all: pass 1 went clean, the body file is in memory,
-// the outputs are files of their own, and every file a chunk reopens is a plain file.
+// no output goes where the console goes (a chunk's console lines and its listing lines
+// are written apart), and every file a chunk reopens is a plain file.
 bool chunks_allowed(asm_context& ctx, const std::vector<chunk>& chunks) {
     const chunk_plan& plan = *ctx.chunks;
     if (plan.refused || chunks.size() < 2 || !ctx.fs || *ctx.error_count != 0 || ctx.pass1_error_count != 0 ||
         ctx.duplicate_label_count != 0 || !ctx.pass1_failures.empty() || !ctx.expansion_labels.empty())
         return false;
     if (ctx.io_channel[CH_MACROS] && !dynamic_cast<MemoryStream*>(ctx.io_channel[CH_MACROS])) return false;
+    const file_id console = ctx.io_channel[CH_CONSOLE] ? ctx.io_channel[CH_CONSOLE]->identity() : file_id{};
+    const file_id messages = ctx.io_channel[CH_MESSAGES] ? ctx.io_channel[CH_MESSAGES]->identity() : file_id{};
     for (const output_slot& slot : ctx.outputs)
-        if (slot.stream && slot.stream->in_place()) return false;
+        if (slot.stream && slot.stream->in_place()) {
+            // A device or FIFO: /dev/null is welcome, the terminal or a pipe the console shares is not.
+            const file_id id = slot.stream->identity();
+            if (!id.known || id == console || id == messages) return false;
+        }
     if (ctx.fs->inspect(ctx.include_stack[0].path).kind != file_kind::regular) return false;
     for (const chunk& c : chunks)
         if (c.from)

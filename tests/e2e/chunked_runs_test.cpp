@@ -1,0 +1,72 @@
+// The console assembler with pass 2 in chunks, on a source long enough for several at
+// the default chunk size: it prints and writes what one process does, byte for byte,
+// also when the listing goes to /dev/null.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "tevasm_process.h"
+
+namespace {
+
+using namespace tevtest;
+
+// About 45,000 lines: labels, a variable, register names, a macro with a local label, an
+// include, EEPROM data, and a range warning every thousand lines.
+std::string long_source() {
+    std::string s =
+        ".include \"defs.inc\"\n"
+        ".set  acc = 0\n"
+        "        jmp   start\n"
+        "start:  ldi   temp, 1\n";
+    for (int i = 0; i < 9000; ++i) {
+        const std::string n = std::to_string(i);
+        s += "s" + n + ":   out   PORT, temp\n";
+        s += ".set  acc = (acc + " + n + ") & 0xff\n";
+        s += "        ldi   r17, acc\n";
+        s += i % 200 == 0 ? "        wait  r18\n" : "        rjmp  s" + n + "\n";
+        s += i % 1000 == 0 ? "        ldi   r19, 300\n" : "        brne  s" + n + "\n";
+    }
+    s += ".eseg\n        .db   1, 2, 3\n.cseg\n        jmp   start\n";
+    return s;
+}
+
+struct Row {
+    const char* name;
+    const char* listing;  // the listing's name on the command line
+};
+
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ChunkedRuns : public ScratchTest, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(ChunkedRuns, PrintAndWriteWhatOneProcessDoes) {
+    write("defs.inc", ".equ  PORT = 0x18\n.def  temp = r16\n.macro wait\nlp:     dec   @0\n        brne  lp\n.endm\n");
+    write("p.asm", long_source());
+    auto run = [&](const char* jobs) {
+        Outcome r =
+            run_tevasm({"-i", "p.asm", GetParam().listing, "p.hex"}, [jobs] { setenv("TEVASM_JOBS", jobs, 1); });
+        std::string files;
+        for (const char* name : {"p.hex", "p.obj", "p.eep", "p.lst"}) files += name + (": " + read(name)) + "\n";
+        return std::make_pair(r, files);
+    };
+    const auto [one, one_files] = run("1");
+    const auto [chunked, chunked_files] = run("4");
+    ASSERT_FALSE(one.hung || chunked.hung);
+    EXPECT_EQ(one.status, 0) << one.out;
+    EXPECT_EQ(chunked.status, one.status);
+    EXPECT_NE((one.out + one.err).find("Value out of range"), std::string::npos) << one.out;
+    EXPECT_TRUE(chunked.out == one.out) << "the console differs";
+    EXPECT_TRUE(chunked.err == one.err) << "the messages differ";
+    EXPECT_TRUE(chunked_files == one_files) << "an output differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, ChunkedRuns,
+                         ::testing::Values(Row{"to_a_file", "p.lst"}, Row{"to_dev_null", "/dev/null"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
