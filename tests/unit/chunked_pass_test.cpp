@@ -84,7 +84,9 @@ TEST_P(ChunkedPass, GivesWhatOnePieceGives) {
     EXPECT_EQ(chunked->messages, one->messages);
     for (const char* name : {"t.lst", "t.rom", "t.obj", "t.eep"}) {
         ASSERT_EQ(chunked->fs.exists(name), one->fs.exists(name)) << name;
-        if (one->fs.exists(name)) EXPECT_EQ(chunked->file(name), one->file(name)) << name;
+        if (one->fs.exists(name)) {
+            EXPECT_EQ(chunked->file(name), one->file(name)) << name;
+        }
     }
 }
 
