@@ -49,10 +49,13 @@ int main(int argc, char** argv) {
     for (std::string& dir : tev::io_split_search_path(std::getenv("TEVASM_INCLUDE")))
         request.include_dirs.push_back(std::move(dir));
 
-    // Pass 2 runs on every core unless TEVASM_JOBS says otherwise; TEVASM_CHUNK_LINES sets
-    // the fewest lines a process is given (small values are for tests).
+    // Pass 2 runs on every processor of a machine of at least eight unless TEVASM_JOBS
+    // says otherwise: a chunk's process costs about what its lines do, so on fewer the
+    // chunks are slower than one process. TEVASM_CHUNK_LINES sets a chunk's lines (small
+    // values are for tests).
     const char* jobs = std::getenv("TEVASM_JOBS");
-    request.pass2_jobs = jobs ? std::atoi(jobs) : static_cast<int>(std::thread::hardware_concurrency());
+    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    request.pass2_jobs = jobs ? std::atoi(jobs) : processors >= 8 ? processors : 1;
     if (const char* lines = std::getenv("TEVASM_CHUNK_LINES")) request.chunk_lines = std::strtoull(lines, nullptr, 10);
 
     tev::DiskFileSystem disk;
