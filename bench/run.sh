@@ -118,7 +118,7 @@ for ((round = 1; round <= rounds; ++round)); do
         turn=$((round % ${#formats[@]}))
         for format in "${formats[@]:turn}" "${formats[@]:0:turn}"; do
             measure tevasm "$shape" "$size" "$format" "$tevasm" "$format" "$n.asm" "$n.lst" "$n.rom"
-            # The shipped build with pass 2 in one process, as on a machine of one processor.
+            # The shipped build with pass 2 in one process, as on a machine of fewer than eight processors.
             measure one "$shape" "$size" "$format" env TEVASM_JOBS=1 "$tevasm" "$format" "$n.asm" "$n.lst" "$n.rom"
             [ -n "$tevasm_plain" ] &&
                 measure plain "$shape" "$size" "$format" "$tevasm_plain" "$format" "$n.asm" "$n.lst" "$n.rom"
