@@ -10,8 +10,9 @@
 // without errors must have given each label the address its line is listed at, and an
 // image that holds the words the listing shows, in order: exactly those, unless some may
 // not have been listed (a source holds .nolist, or the listing shows a macro call).
-// When the last byte says so, the source is assembled twice more, with pass 2 in one
-// piece and in chunks of one line each: the two runs must print and write the same bytes.
+// For one input in four (by its last byte) the source is assembled twice more, with
+// pass 2 in one piece and in chunks of one line each: the two must print and write the
+// same bytes.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -276,8 +277,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t more = size > 1 ? data[size - 2] : 0;
     run_once(parts, tev::FMT_INTEL, wrap, form,
              {kNames[last & 7], kNames[(last >> 3) & 7], kNames[more & 7], kNames[(more >> 3) & 7]});
-    if (last & 0x20) {
-        const int16_t format = (last & 0x10) ? tev::FMT_MOTOROLA : tev::FMT_INTEL;
+    // One input in four: the chunks' processes make a run several times slower.
+    if ((last & 0x30) == 0x20) {
+        const int16_t format = (last & 0x08) ? tev::FMT_MOTOROLA : tev::FMT_INTEL;
         if (run_in(parts, format, 0) != run_in(parts, format, 6)) __builtin_trap();
     }
     return 0;
