@@ -146,6 +146,7 @@ for line in open(sys.argv[1]):
 formats = ["-i", "-m", "-g"]
 shapes = ["normal", "dense", "wide", "few"]
 med = lambda key: statistics.median(runs[key])
+sizes_of = lambda shape: sorted({k[2] for k in runs if k[1] == shape})
 peak = lambda key: max(rss[key]) / 1024
 
 print()
@@ -159,7 +160,7 @@ for key in sorted(runs, key=lambda k: (order[k[1]], k[2], k[0], k[3])):
 print()
 print("median ratios per shape and size for -i -m -g: tevasm/(as --32 -o), tevasm/floor")
 for shape in shapes:
-    for size in sorted({k[2] for k in runs if k[1] == shape}):
+    for size in sizes_of(shape):
         gas = med(("as", shape, size, "-"))
         plain = " ".join(f"{med(('tevasm', shape, size, f)) / gas:.3f}" for f in formats)
         floor = " ".join(f"{med(('tevasm', shape, size, f)) / med(('floor', shape, size, f)):.2f}" for f in formats)
@@ -172,7 +173,7 @@ if any(k[0] == "plain" for k in runs):
     print()
     print("the plain Release build (no profile), median ratios for -i -m -g: plain/(as --32 -o)")
     for shape in shapes:
-        for size in sorted({k[2] for k in runs if k[1] == shape}):
+        for size in sizes_of(shape):
             gas = med(("as", shape, size, "-"))
             plain = " ".join(f"{med(('plain', shape, size, f)) / gas:.3f}" for f in formats)
             print(f"  {shape:6} {size:8d} lines: {plain}")
@@ -183,7 +184,7 @@ mcpu = lambda key: statistics.median(cpu[key])
 print()
 print("pass 2 in one process (TEVASM_JOBS=1), median ratios for -i -m -g: against as --32 -o, against the floor")
 for shape in shapes:
-    for size in sorted({k[2] for k in runs if k[1] == shape}):
+    for size in sizes_of(shape):
         gas = med(("as", shape, size, "-"))
         one = " ".join(f"{med(('one', shape, size, f)) / gas:.3f}" for f in formats)
         floor = " ".join(f"{med(('one', shape, size, f)) / med(('floor', shape, size, f)):.2f}" for f in formats)
@@ -191,7 +192,7 @@ for shape in shapes:
 print()
 print("processor seconds (user + system, all processes), median, -i: tevasm, pass 2 in one process, as --32 -o")
 for shape in shapes:
-    for size in sorted({k[2] for k in runs if k[1] == shape}):
+    for size in sizes_of(shape):
         print(f"  {shape:6} {size:8d} lines: {mcpu(('tevasm', shape, size, '-i')):.3f} {mcpu(('one', shape, size, '-i')):.3f} "
               f"{mcpu(('as', shape, size, '-')):.3f}")
 

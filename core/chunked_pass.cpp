@@ -100,9 +100,20 @@ struct chunk_result {
 };
 static_assert(sizeof(chunk_result) <= HEAD_SIZE);
 
+// A stream a chunk only writes to: nothing to read, nowhere to go.
+class write_only_stream : public Stream {
+public:
+    long gets(char*, int) override { return -1; }
+    bool at_end() override { return true; }
+    int skip_line() override { return EOF; }
+    void rewind() override {}
+    long tell() override { return 0; }
+    int seek(long, int) override { return -1; }
+};
+
 // Bytes gathered in a fixed part of the shared memory; what does not fit is lost and
 // the chunk fails.
-class part_stream : public Stream {
+class part_stream : public write_only_stream {
 public:
     part_stream(char* base, size_t size) : base_(base) {
         room_ = base;
@@ -116,12 +127,7 @@ public:
         if (n) std::memcpy(room_, data, n);
         room_ += n;
     }
-    long gets(char*, int) override { return -1; }
-    bool at_end() override { return true; }
-    int skip_line() override { return EOF; }
-    void rewind() override {}
     long tell() override { return static_cast<long>(size()); }
-    int seek(long, int) override { return -1; }
     size_t size() const { return static_cast<size_t>(room_ - base_); }
     bool overflow = false;
 
@@ -131,7 +137,7 @@ private:
 
 // The console and the messages stream, each write tagged, so the run prints them to
 // the two in the order they came.
-class console_log : public Stream {
+class console_log : public write_only_stream {
 public:
     console_log(part_stream& into, char tag) : into_(into), tag_(tag) {}
     void write(const char* data, size_t n) override {
@@ -141,12 +147,6 @@ public:
         into_.write(head, sizeof head);
         into_.write(data, n);
     }
-    long gets(char*, int) override { return -1; }
-    bool at_end() override { return true; }
-    int skip_line() override { return EOF; }
-    void rewind() override {}
-    long tell() override { return 0; }
-    int seek(long, int) override { return -1; }
 
 private:
     part_stream& into_;
@@ -156,7 +156,6 @@ private:
 struct chunk {
     const chunk_start* from = nullptr;  // null: the top of the source
     const chunk_start* next = nullptr;  // where the next chunk starts; null for the last
-    uint64_t until = UINT64_MAX;        // lines read where it ends; none for the last
     char* area = nullptr;
     pid_t pid = -1;
     chunk_result* result() const { return reinterpret_cast<chunk_result*>(area); }
@@ -204,10 +203,7 @@ bool take_start(asm_context& ctx, const chunk_start& from) {
     // The register names pass 2 entered above the start.
     for (size_t i = 0; i < from.defs; ++i) {
         const auto& [name, reg] = plan.defs[i];
-        symbol* r = ctx.symbols.sym_lookup(name.c_str(), SYM_REGISTER);
-        if (!r) r = ctx.symbols.sym_insert_new(name.c_str(), SYM_REGISTER, 0, 1);
-        if (!r) return false;
-        r->info = reg;
+        if (!ctx.symbols.sym_set(name.c_str(), SYM_REGISTER, reg, 1)) return false;
     }
     return true;
 }
@@ -285,7 +281,7 @@ bool ends_as_planned(asm_context& ctx, const chunk& c, int16_t first_on, int16_t
         *ctx.code_word_count = 0;
         ctx.constant_word_count = 0;
         ctx.max_program_address = 0;
-        ctx.chunk_watch = c.until;
+        ctx.chunk_watch = c.next ? c.next->lines : UINT64_MAX;
         if (ok) status = pass_loop(ctx, st, 2);
     }
     r.done = ok && status == (c.next ? CHUNK_END : PASS_DONE) && ends_as_planned(ctx, c, first_on, first_saved) &&
@@ -323,7 +319,6 @@ std::vector<chunk> plan_chunks(asm_context& ctx) {
                 (chunks.back().from && plan.starts[next].lines <= chunks.back().from->lines)))
             ++next;
         if (next == plan.starts.size() || plan.starts[next].lines >= total) break;
-        chunks.back().until = plan.starts[next].lines;
         chunks.back().next = &plan.starts[next];
         chunks.push_back({&plan.starts[next]});
     }

@@ -4,7 +4,6 @@
 namespace tev {
 
 asm_context::asm_context() = default;
-asm_context::~asm_context() = default;
 
 int32_t& asm_context::counter() {
     switch (current_segment) {

@@ -178,7 +178,6 @@ struct chunk_plan {
 
 struct asm_context {
     asm_context();
-    ~asm_context();
     asm_context(const asm_context&) = delete;
     asm_context& operator=(const asm_context&) = delete;
 
@@ -286,8 +285,8 @@ struct asm_context {
     // Lines read at which the pass loop looks at chunks: pass 1 notes a start there, a
     // chunk's pass 2 ends there. Never reached when no chunks are made.
     uint64_t chunk_watch = UINT64_MAX;
-    // Processes pass 2 may run in at once (0 or 1: one, in this one) and the fewest
-    // lines a chunk of it is given.
+    // Processes pass 2 may run in at once (0 or 1: one, in this one) and the lines a
+    // chunk of it is given.
     int pass2_jobs = 0;
     uint64_t chunk_lines = 16384;
     std::unique_ptr<chunk_plan> chunks;

@@ -1,5 +1,5 @@
 // Data and symbol directives, and the switches that the listing and includes use.
-#include <cctype>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -176,22 +176,24 @@ Outcome dir_db(asm_context& ctx, statement& st) {
     return check_end();
 }
 
+// The "= rN" of a .def after its name: 10 without the '=', 47 without a register, else
+// ST_OK with the number held to 16 bits (a number beyond r31 is the caller's error).
+int read_def_register(asm_context& ctx, token& tok, int16_t& number) {
+    if (scan_token(ctx, tok) != TK_ASSIGN) return 10;
+    scan_token(ctx, tok);
+    if (tok.text[0] != 'r') return 47;
+    number = static_cast<int16_t>(std::clamp(std::strtol(tok.text + 1, nullptr, 10), -0x8000L, 0x7FFFL));
+    return ST_OK;
+}
+
 // Pass 1 keeps what pass 2 will enter, for a chunk of pass 2 that starts below the line;
 // one that pass 2 refuses keeps pass 2 whole.
 void note_def(asm_context& ctx, token& tok) {
     chunk_plan& plan = *ctx.chunks;
-    if (tok.kind != TK_IDENT) {
-        plan.refused = true;
-        return;
-    }
-    std::string name = tok.text;
-    if (scan_token(ctx, tok) != TK_ASSIGN || scan_token(ctx, tok) != TK_IDENT || tok.text[0] != 'r') {
-        plan.refused = true;
-        return;
-    }
-    const long n = std::strtol(tok.text + 1, nullptr, 10);
-    if (n < 0 || n > 31) plan.refused = true;
-    else plan.defs.emplace_back(std::move(name), static_cast<int16_t>(n));
+    const std::string name = tok.text;
+    int16_t n = 0;
+    if (tok.kind != TK_IDENT || read_def_register(ctx, tok, n) != ST_OK || n < 0 || n > 31) plan.refused = true;
+    else plan.defs.emplace_back(name, n);
 }
 
 Outcome dir_def(asm_context& ctx, statement& st) {
@@ -207,13 +209,9 @@ Outcome dir_def(asm_context& ctx, statement& st) {
     symbol* reg = ctx.symbols.sym_lookup(tok.text, SYM_REGISTER, tok.hash);
     if (!reg) reg = ctx.symbols.sym_insert_new(tok.text, SYM_REGISTER, 0, 1, tok.hash);
     if (!reg) return report(ctx, ST_DUPLICATE);
-    if (scan_token(ctx, tok) != TK_ASSIGN) return report(ctx, 10);
-    scan_token(ctx, tok);
-    if (tok.text[0] != 'r') return report(ctx, 47);
-    long n = std::strtol(tok.text + 1, nullptr, 10);
-    if (n > 0x7FFF) n = 0x7FFF;
-    if (n < -0x8000) n = -0x8000;
-    reg->info = static_cast<int16_t>(n);
+    int16_t n = 0;
+    if (const int status = read_def_register(ctx, tok, n); status != ST_OK) return report(ctx, status);
+    reg->info = n;
     if (n < 0 || n > 31) return report(ctx, 47);
     observe_definition(ctx, *reg);
     return next_line();
@@ -234,12 +232,11 @@ Outcome assign(asm_context& ctx, statement& st, symbol& s) {
     return next_line();
 }
 
-// Whether the rest of the line spells `name` as a word of its own.
+// Whether a name token of the rest of the line is `name`.
 bool names_itself(const asm_context& ctx, const char* name) {
-    const size_t n = std::strlen(name);
-    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    for (const char* p = ctx.line_buffer + ctx.scan_pos; (p = std::strstr(p, name)) != nullptr; p += n)
-        if ((p == ctx.line_buffer || !word(p[-1])) && !word(p[n])) return true;
+    token tok;
+    for (int pos = ctx.scan_pos; scan_token_at(ctx.line_buffer, pos, tok) != TK_END;)
+        if (tok.kind == TK_IDENT && std::strcmp(tok.text, name) == 0) return true;
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "chunked_pass.h"
 #include "conditionals.h"
 #include "devices.h"
 #include "diagnostics.h"
@@ -13,7 +14,6 @@
 #include "host_io.h"
 #include "instructions.h"
 #include "object_file.h"
-#include "chunked_pass.h"
 #include "reader.h"
 #include "run_observer.h"
 

@@ -26,8 +26,8 @@ struct run_request {
     // run like the images; the make rules are written only by a run without errors.
     std::string symbols;
     std::string dependencies;
-    // Processes pass 2 may run in at once (0 or 1: in this one), and the fewest lines
-    // each is given (0: the core's own choice). Only for a host that may fork.
+    // Processes pass 2 may run in at once (0 or 1: in this one), and the lines a chunk
+    // of it is given (0: the core's own choice). Only for a host that may fork.
     int pass2_jobs = 0;
     uint64_t chunk_lines = 0;
 };
