@@ -1,7 +1,7 @@
 // Pass 2 in chunks, each in a process of its own. A chunk's process is a copy of the
 // run after pass 1, so it shares nothing it could change with the others; it starts
 // from a place pass 1 noted, writes its outputs into memory it shares with the run,
-// and the run writes them out in order once every chunk has ended as planned.
+// and the run writes them out in order, each once it and all above it ended as planned.
 #include "chunked_pass.h"
 
 #include <sys/mman.h>
@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -398,6 +401,16 @@ void write_text(asm_context& ctx, chunk& c) {
     munmap(c.part(PART_CONSOLE), 2 * PART_SIZE);
 }
 
+// What a chunk counted, to the run's counts.
+void add_counts(asm_context& ctx, const chunk& c) {
+    const chunk_result& r = *c.result();
+    *ctx.error_count += r.errors;
+    ctx.warning_count += r.warnings;
+    *ctx.code_word_count += r.code_words;
+    ctx.constant_word_count += r.constant_words;
+    ctx.max_program_address = std::max(ctx.max_program_address, r.max_address);
+}
+
 // The object records and the image writes of one chunk.
 void write_images(asm_context& ctx, chunk& c) {
     const chunk_result& r = *c.result();
@@ -418,36 +431,89 @@ void write_images(asm_context& ctx, chunk& c) {
     munmap(c.part(PART_OBJECT), 2 * PART_SIZE);
 }
 
-// Writes what the chunks gathered, in order: the text on this thread, the images beside
-// it on another, as they go to other files and writers.
-void write_chunks(asm_context& ctx, std::vector<chunk>& chunks) {
-    auto images = [&ctx, &chunks] {
-        for (chunk& c : chunks) write_images(ctx, c);
-    };
-    std::thread beside;
-    try {
-        beside = std::thread(images);
-    } catch (const std::system_error&) {
-        images();
+// Writes the chunks handed to it, in order, with `write`, on a thread of its own: the
+// text and the images go to other files and writers, and the run meanwhile starts the
+// chunks that follow. Without a thread, each is written as it is handed.
+class chunk_writer {
+public:
+    using write_fn = void (*)(asm_context&, chunk&);
+    chunk_writer(asm_context& ctx, std::vector<chunk>& chunks, write_fn write)
+        : ctx_(ctx), chunks_(chunks), write_(write) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
     }
-    for (chunk& c : chunks) write_text(ctx, c);
-    if (beside.joinable()) beside.join();
-    for (chunk& c : chunks) {
-        const chunk_result& r = *c.result();
-        *ctx.error_count += r.errors;
-        ctx.warning_count += r.warnings;
-        *ctx.code_word_count += r.code_words;
-        ctx.constant_word_count += r.constant_words;
-        ctx.max_program_address = std::max(ctx.max_program_address, r.max_address);
-        // Only the head is left: the parts' addresses may belong to other mappings by now.
-        munmap(c.area, HEAD_SIZE);
-        c.area = nullptr;
+    ~chunk_writer() { finish(); }
+    chunk_writer(const chunk_writer&) = delete;
+    chunk_writer& operator=(const chunk_writer&) = delete;
+    // Chunks up to `count` may be written.
+    void hand(size_t count) {
+        if (!thread_.joinable()) {
+            while (written_ < count) write_(ctx_, chunks_[written_++]);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            handed_ = count;
+        }
+        wake_.notify_one();
     }
+    // Waits until every chunk handed is written.
+    void finish() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    void run() {
+        for (size_t next = 0;; ++next) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return next < handed_ || closed_; });
+                if (next >= handed_) return;
+            }
+            write_(ctx_, chunks_[next]);
+        }
+    }
+
+    asm_context& ctx_;
+    std::vector<chunk>& chunks_;
+    write_fn write_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    size_t handed_ = 0, written_ = 0;
+    bool closed_ = false;
+};
+
+// Pass 2 in one piece from the start of `c`, whose chunk before it ended as planned and
+// whose outputs are written: what the chunk's process would have done, to the run's own
+// streams. The counts of the chunks above stay.
+int resume_at(asm_context& ctx, const chunk& c) {
+    const int32_t errors = *ctx.error_count, warnings = ctx.warning_count, code = *ctx.code_word_count;
+    const int32_t constants = ctx.constant_word_count, max_address = ctx.max_program_address;
+    start_pass(ctx, 2);
+    // Pass 1 read the file: only a file gone since fails here.
+    if (!take_start(ctx, *c.from)) return ST_FILE_ACCESS;
+    *ctx.error_count = errors;
+    ctx.warning_count = warnings;
+    *ctx.code_word_count = code;
+    ctx.constant_word_count = constants;
+    ctx.max_program_address = max_address;
+    ctx.chunk_watch = UINT64_MAX;
+    statement st;
+    return pass_loop(ctx, st, 2);
 }
 
 }  // namespace
 
-bool chunk_pass2(asm_context& ctx) {
+bool chunk_pass2(asm_context& ctx, int& status) {
     std::vector<chunk> chunks = plan_chunks(ctx);
     if (!chunks_allowed(ctx, chunks)) return false;
     const std::string file_names = ctx.file_list ? read_all(*ctx.file_list) : std::string();
@@ -456,8 +522,6 @@ bool chunk_pass2(asm_context& ctx) {
     for (size_t i = 0; i < plan.call_labels.size(); ++i)
         if (!ctx.symbols.sym_lookup(plan.call_labels[i].first.c_str(), SYM_VARIABLE)) plan.entered.push_back(i);
 
-    // At most pass2_jobs processes at a time, each started once the oldest running one
-    // ended; the first chunk that did not end as planned stops the starting.
     auto start = [&](chunk& c) {
         void* area =
             mmap(nullptr, AREA_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -474,35 +538,62 @@ bool chunk_pass2(asm_context& ctx) {
         }
         return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 && c.result()->done;
     };
-    bool done = true;
-    size_t started = 0, ended = 0;
+    // At most pass2_jobs processes at a time, each started once the oldest running one
+    // ended. The outputs of a chunk are written as soon as it and all above it ended as
+    // planned; the first that did not stops the starting, and those still running are
+    // of no use. A chunk that could not be started stops the starting too.
     const size_t jobs = static_cast<size_t>(ctx.pass2_jobs);
-    while (ended < started || (done && started < chunks.size())) {
-        if (done && started < chunks.size() && started - ended < jobs) {
-            if (start(chunks[started]))
-                ++started;
-            else
-                done = false;
-            continue;
+    size_t started = 0, ended = 0, good = 0;
+    bool starting = true, failed = false;
+    {
+        chunk_writer text(ctx, chunks, write_text), images(ctx, chunks, write_images);
+        auto fill = [&] {
+            while (starting && started < chunks.size() && started - ended < jobs) {
+                if (start(chunks[started]))
+                    ++started;
+                else
+                    starting = false;
+            }
+        };
+        fill();
+        while (ended < started) {
+            chunk& c = chunks[ended++];
+            const bool as_planned = finish(c);
+            if (!failed && as_planned) {
+                fill();
+                if (good == 0) {
+                    ctx.pass = 2;
+                    ctx.warning_count = 0;
+                }
+                add_counts(ctx, c);
+                text.hand(++good);
+                images.hand(good);
+            } else if (!failed) {
+                failed = true;
+                starting = false;
+                for (size_t i = ended; i < started; ++i) kill(chunks[i].pid, SIGKILL);
+            }
         }
-        if (!finish(chunks[ended++])) done = false;
     }
-    if (started < chunks.size()) done = false;
-    if (done) {
-        ctx.pass = 2;
-        ctx.warning_count = 0;
-        const chunk_result last = *chunks.back().result();
-        write_chunks(ctx, chunks);
-        ctx.pass2_chunks = static_cast<int>(chunks.size());
+    if (good == chunks.size()) {
+        const chunk_result& last = *chunks.back().result();
         ctx.cseg_counter = last.cseg;
         ctx.dseg_counter = last.dseg;
         ctx.eseg_counter = last.eseg;
         ctx.current_segment = last.segment;
+        status = PASS_DONE;
     }
-    // Whatever is left of each: all of it when the chunks were not used.
-    for (chunk& c : chunks)
-        if (c.area) munmap(c.area, AREA_SIZE);
-    return done;
+    // Only the head is left of a written chunk: its parts' addresses may belong to other
+    // mappings by now.
+    for (size_t i = 0; i < chunks.size(); ++i)
+        if (chunks[i].area) munmap(chunks[i].area, i < good ? HEAD_SIZE : AREA_SIZE);
+    ctx.pass2_chunks = static_cast<int>(good);
+    if (good == 0) return false;
+    if (good < chunks.size()) {
+        ctx.pass2_resumed = true;
+        status = resume_at(ctx, chunks[good]);
+    }
+    return true;
 }
 
 }  // namespace tev

@@ -1,6 +1,6 @@
 // Pass 2 in chunks: pass 1 notes where pass 2 could start in the middle of the source,
 // and pass 2 runs from several such places at once, each chunk in a process of its
-// own, its outputs written in order by the run afterwards.
+// own, its outputs written in order by the run.
 #pragma once
 
 #include "context.h"
@@ -21,9 +21,11 @@ void chunk_note_start(asm_context& ctx);
 // Pass 1: a call of `macro` it only sizes; pass 2 enters the body's labels there.
 void chunk_note_call(asm_context& ctx, const symbol& macro);
 
-// Runs pass 2 in chunks and writes their outputs, as one pass 2 would have. False when
-// the source or the run does not allow it or a chunk did not end as planned: nothing of
-// pass 2 is written then, and the caller runs it in one piece.
-bool chunk_pass2(asm_context& ctx);
+// Runs pass 2 in chunks and writes their outputs, as one pass 2 would have; from the
+// first chunk that did not end as planned, pass 2 goes on in one piece. `status` is then
+// what the pass loop returned. False when the source or the run does not allow chunks
+// or the first chunk did not end as planned: nothing of pass 2 is written then, and the
+// caller runs it in one piece.
+bool chunk_pass2(asm_context& ctx, int& status);
 
 }  // namespace tev

@@ -290,7 +290,8 @@ struct asm_context {
     int pass2_jobs = 0;
     uint64_t chunk_lines = 16384;
     std::unique_ptr<chunk_plan> chunks;
-    int pass2_chunks = 0;  // the chunks the last pass 2 ran in; 0: in one piece
+    int pass2_chunks = 0;  // the chunks of the last pass 2 whose outputs were used; 0: in one piece
+    bool pass2_resumed = false;  // after them, pass 2 went on in one piece
     // In a chunk's process: the program and EEPROM writes, kept for the run to write in order.
     Stream* image_log = nullptr;
 

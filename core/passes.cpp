@@ -397,13 +397,16 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
     }
     ctx.chunk_watch = ctx.chunks ? ctx.chunks->next_note : UINT64_MAX;
     ctx.pass2_chunks = 0;
+    ctx.pass2_resumed = false;
 
     statement st;
     for (int pass = 1; pass <= 2; ++pass) {
         if (pass == 2 && ctx.chunks) {
             ctx.chunk_watch = UINT64_MAX;
-            const bool done = chunk_pass2(ctx);
+            int status = PASS_DONE;
+            const bool done = chunk_pass2(ctx, status);
             ctx.chunks.reset();
+            if (done && status != PASS_DONE) return status;
             if (done) break;
         }
         start_pass(ctx, pass);

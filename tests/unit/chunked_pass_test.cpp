@@ -12,10 +12,17 @@
 
 namespace {
 
+// How pass 2 runs for a source.
+enum class Pass2 {
+    chunks,     // in chunks from its start to its end
+    resumed,    // in chunks, and in one piece from the first that does not end as planned
+    one_piece,  // in one piece: the source does not allow chunks, or the first fails
+};
+
 struct Row {
     const char* name;
     std::map<std::string, std::string> files;  // t.asm and what it includes
-    bool in_chunks;                            // pass 2 may run in chunks
+    Pass2 pass2;
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -52,23 +59,23 @@ const Row kRows[] = {
        "        wait  r19\n"
        "        rjmp  start\n"},
       {"defs.inc", kDefs}},
-     true},
+     Pass2::chunks},
     {"warnings in pass 2",
      {{"t.asm", "        ldi   r16, 300\n        nop\n        .dw 70000\n        nop\n"}},
-     true},
+     Pass2::chunks},
     {"first .set reads itself",
      {{"t.asm", ".set n = n + 1\n        ldi   r16, n\n.set n = n + 1\n        ldi   r17, n\n        nop\n"}},
-     false},
+     Pass2::one_piece},
     {"code in the data segment",
      {{"t.asm", "        nop\n        nop\n.dseg\n        nop\n        nop\n"}},
-     false},
+     Pass2::resumed},
     {"macro body with an include",
      {{"t.asm", ".macro m\n        nop\n.include \"x.inc\"\n.endm\n        m\n        nop\n        nop\n"},
       {"x.inc", "        inc r30\n"}},
-     false},
+     Pass2::resumed},
     {"conditional in a macro",
      {{"t.asm", ".macro m\n.if @0\n        nop\n.endif\n.endm\n        m 1\n        nop\n        m 0\n        nop\n"}},
-     false},
+     Pass2::one_piece},
 };
 
 class ChunkedPass : public ::testing::TestWithParam<Row> {};
@@ -78,7 +85,8 @@ TEST_P(ChunkedPass, GivesWhatOnePieceGives) {
     const auto one = tev::test::assemble_sources(row.files, tev::FMT_INTEL);
     const auto chunked = tev::test::assemble_sources(row.files, tev::FMT_INTEL, 0, 8, 1);
     EXPECT_EQ(one->pass2_chunks, 0);
-    EXPECT_EQ(chunked->pass2_chunks > 1, row.in_chunks) << chunked->pass2_chunks;
+    EXPECT_EQ(chunked->pass2_chunks > 0, row.pass2 != Pass2::one_piece) << chunked->pass2_chunks;
+    EXPECT_EQ(chunked->pass2_resumed, row.pass2 == Pass2::resumed);
     EXPECT_EQ(chunked->exit_status, one->exit_status);
     EXPECT_EQ(chunked->console, one->console);
     EXPECT_EQ(chunked->messages, one->messages);

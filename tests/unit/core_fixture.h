@@ -77,7 +77,8 @@ protected:
 // What one tev::assemble run left behind.
 struct AssemblyRun {
     int exit_status = -1;
-    int pass2_chunks = 0;  // the chunks pass 2 ran in; 0: one piece
+    int pass2_chunks = 0;  // the chunks of pass 2 whose outputs were used; 0: one piece
+    bool pass2_resumed = false;  // pass 2 went on in one piece after them
     MemoryFileSystem fs;
     std::string console, messages;
     std::string file(const std::string& name) const { return fs.get(name); }
@@ -108,6 +109,7 @@ inline std::unique_ptr<AssemblyRun> assemble_sources(const std::map<std::string,
     ctx->listing_time = 0;
     run->exit_status = assemble(*ctx, run->fs, console_stream, messages_stream, request);
     run->pass2_chunks = ctx->pass2_chunks;
+    run->pass2_resumed = ctx->pass2_resumed;
     run->console = *console;
     run->messages = *messages;
     return run;
