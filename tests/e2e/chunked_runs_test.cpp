@@ -1,6 +1,7 @@
 // The console assembler with pass 2 in chunks, on a source long enough for several at
 // the default chunk size: it prints and writes what one process does, byte for byte,
-// also when the listing goes to /dev/null.
+// also when the listing goes to /dev/null, and when a late chunk does not end as planned
+// and pass 2 goes on in one piece from there.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,8 +15,8 @@ namespace {
 using namespace tevtest;
 
 // About 45,000 lines: labels, a variable, register names, a macro with a local label, an
-// include, EEPROM data, and a range warning every thousand lines.
-std::string long_source() {
+// include, EEPROM data, and a range warning every thousand lines; `tail` near the end.
+std::string long_source(const std::string& tail) {
     std::string s =
         ".include \"defs.inc\"\n"
         ".set  acc = 0\n"
@@ -29,6 +30,7 @@ std::string long_source() {
         s += i % 200 == 0 ? "        wait  r18\n" : "        rjmp  s" + n + "\n";
         s += i % 1000 == 0 ? "        ldi   r19, 300\n" : "        brne  s" + n + "\n";
     }
+    s += tail;
     s += ".eseg\n        .db   1, 2, 3\n.cseg\n        jmp   start\n";
     return s;
 }
@@ -36,7 +38,13 @@ std::string long_source() {
 struct Row {
     const char* name;
     const char* listing;  // the listing's name on the command line
+    const char* tail;     // lines near the end of the source
+    int status;           // the exit status of both runs
 };
+
+// Code in the data segment: a stop pass 1 does not see, so the chunk with it does not
+// end as planned.
+const char kCodeInData[] = ".dseg\n        nop\n.cseg\n        nop\n";
 
 void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
@@ -46,7 +54,7 @@ class ChunkedRuns : public ScratchTest, public ::testing::WithParamInterface<Row
 
 TEST_P(ChunkedRuns, PrintAndWriteWhatOneProcessDoes) {
     write("defs.inc", ".equ  PORT = 0x18\n.def  temp = r16\n.macro wait\nlp:     dec   @0\n        brne  lp\n.endm\n");
-    write("p.asm", long_source());
+    write("p.asm", long_source(GetParam().tail));
     auto run = [&](const char* jobs) {
         Outcome r =
             run_tevasm({"-i", "p.asm", GetParam().listing, "p.hex"}, [jobs] { setenv("TEVASM_JOBS", jobs, 1); });
@@ -57,7 +65,7 @@ TEST_P(ChunkedRuns, PrintAndWriteWhatOneProcessDoes) {
     const auto [one, one_files] = run("1");
     const auto [chunked, chunked_files] = run("4");
     ASSERT_FALSE(one.hung || chunked.hung);
-    EXPECT_EQ(one.status, 0) << one.out;
+    EXPECT_EQ(one.status, GetParam().status) << one.out;
     EXPECT_EQ(chunked.status, one.status);
     EXPECT_NE((one.out + one.err).find("Value out of range"), std::string::npos) << one.out;
     EXPECT_TRUE(chunked.out == one.out) << "the console differs";
@@ -66,7 +74,8 @@ TEST_P(ChunkedRuns, PrintAndWriteWhatOneProcessDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, ChunkedRuns,
-                         ::testing::Values(Row{"to_a_file", "p.lst"}, Row{"to_dev_null", "/dev/null"}),
+                         ::testing::Values(Row{"to_a_file", "p.lst", "", 0}, Row{"to_dev_null", "/dev/null", "", 0},
+                                           Row{"resumed_after_a_late_chunk", "p.lst", kCodeInData, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
