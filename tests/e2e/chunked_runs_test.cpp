@@ -60,6 +60,9 @@ TEST_P(ChunkedRuns, PrintAndWriteWhatOneProcessDoes) {
             run_tevasm({"-i", "p.asm", GetParam().listing, "p.hex"}, [jobs] { setenv("TEVASM_JOBS", jobs, 1); });
         std::string files;
         for (const char* name : {"p.hex", "p.obj", "p.eep", "p.lst"}) files += name + (": " + read(name)) + "\n";
+        // The listing's heading holds the time of the run: the two runs may be a second apart.
+        const size_t heading = files.find("\nTEVASM ver.");
+        if (heading != std::string::npos) files.erase(heading, files.find('\n', heading + 1) - heading);
         return std::make_pair(r, files);
     };
     const auto [one, one_files] = run("1");
