@@ -115,27 +115,42 @@ public:
 };
 
 // Bytes gathered in a fixed part of the shared memory; what does not fit is lost and
-// the chunk fails.
+// the chunk fails. The pages written in full leave this process's memory as it goes
+// (the run's own mapping keeps them), so a chunk's memory does not grow with its length.
 class part_stream : public write_only_stream {
 public:
-    part_stream(char* base, size_t size) : base_(base) {
+    part_stream(char* base, size_t size) : base_(base), end_(base + size), kept_(base) {
         room_ = base;
-        room_end_ = base + size;
+        room_end_ = window_end();
     }
     void write(const char* data, size_t n) override {
-        if (static_cast<size_t>(room_end_ - room_) < n) {
+        give_back();
+        if (static_cast<size_t>(end_ - room_) < n) {
             overflow = true;
             return;
         }
         if (n) std::memcpy(room_, data, n);
         room_ += n;
+        room_end_ = window_end();
     }
     long tell() override { return static_cast<long>(size()); }
     size_t size() const { return static_cast<size_t>(room_ - base_); }
     bool overflow = false;
 
 private:
+    static constexpr size_t PAGE = 4096, WINDOW = size_t{256} << 10;
+    void give_back() {
+        char* const full = base_ + static_cast<size_t>(room_ - base_) / PAGE * PAGE;
+        if (static_cast<size_t>(full - kept_) < WINDOW) return;
+        madvise(kept_, static_cast<size_t>(full - kept_), MADV_DONTNEED);
+        kept_ = full;
+    }
+    // The bytes between go straight in; at its end write() gives pages back.
+    char* window_end() const { return std::min(end_, std::max(room_, kept_ + 2 * WINDOW)); }
+
     char* base_;
+    char* end_;
+    char* kept_;  // the first page still in this process's memory
 };
 
 // The console and the messages stream, each write tagged, so the run prints them to
@@ -376,6 +391,12 @@ void map_in(char* at, size_t n) {
 #endif
 }
 
+// A slice written out leaves this process's memory, so that the run's memory does not
+// grow with a chunk's length.
+void let_go(char* at, size_t n) {
+    madvise(at, n, MADV_DONTNEED);
+}
+
 // Bytes of a part to a stream, a slice at a time, mapped in before it is written.
 constexpr size_t SLICE_SIZE = size_t{256} << 10;
 static_assert(HEAD_SIZE % 4096 == 0 && PART_SIZE % SLICE_SIZE == 0 && SLICE_SIZE % 4096 == 0);
@@ -385,6 +406,7 @@ void write_part(Stream* s, char* part, size_t size) {
         const size_t n = std::min(SLICE_SIZE, size - at);
         map_in(part + at, n);
         if (s) s->write(part + at, n);
+        let_go(part + at, n);
     }
 }
 
@@ -417,7 +439,10 @@ void write_images(asm_context& ctx, chunk& c) {
     write_part(ctx.io_channel[CH_OBJECT], c.part(PART_OBJECT), r.sizes[PART_OBJECT]);
     char* const events = c.part(PART_IMAGE);
     for (size_t at = 0; at + 8 <= r.sizes[PART_IMAGE]; at += 8) {
-        if (at % SLICE_SIZE == 0) map_in(events + at, std::min(SLICE_SIZE, r.sizes[PART_IMAGE] - at));
+        if (at % SLICE_SIZE == 0) {
+            if (at) let_go(events + at - SLICE_SIZE, SLICE_SIZE);
+            map_in(events + at, std::min(SLICE_SIZE, r.sizes[PART_IMAGE] - at));
+        }
         const char* p = events + at;
         int32_t address;
         uint16_t value;

@@ -288,7 +288,7 @@ struct asm_context {
     // Processes pass 2 may run in at once (0 or 1: one, in this one) and the lines a
     // chunk of it is given.
     int pass2_jobs = 0;
-    uint64_t chunk_lines = 16384;
+    uint64_t chunk_lines = 65536;
     std::unique_ptr<chunk_plan> chunks;
     int pass2_chunks = 0;  // the chunks of the last pass 2 whose outputs were used; 0: in one piece
     bool pass2_resumed = false;  // after them, pass 2 went on in one piece

@@ -1,5 +1,5 @@
-// The console assembler with pass 2 in chunks, on a source long enough for several at
-// the default chunk size: it prints and writes what one process does, byte for byte,
+// The console assembler with pass 2 in chunks of 16384 lines, on a source long enough
+// for several: it prints and writes what one process does, byte for byte,
 // also when the listing goes to /dev/null, and when a late chunk does not end as planned
 // and pass 2 goes on in one piece from there.
 #include <gtest/gtest.h>
@@ -57,7 +57,10 @@ TEST_P(ChunkedRuns, PrintAndWriteWhatOneProcessDoes) {
     write("p.asm", long_source(GetParam().tail));
     auto run = [&](const char* jobs) {
         Outcome r =
-            run_tevasm({"-i", "p.asm", GetParam().listing, "p.hex"}, [jobs] { setenv("TEVASM_JOBS", jobs, 1); });
+            run_tevasm({"-i", "p.asm", GetParam().listing, "p.hex"}, [jobs] {
+                setenv("TEVASM_JOBS", jobs, 1);
+                setenv("TEVASM_CHUNK_LINES", "16384", 1);
+            });
         std::string files;
         for (const char* name : {"p.hex", "p.obj", "p.eep", "p.lst"}) files += name + (": " + read(name)) + "\n";
         // The listing's heading holds the time of the run: the two runs may be a second apart.
