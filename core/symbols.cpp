@@ -1,7 +1,10 @@
 // The symbol table: every name the assembler knows, one entry per name and kind.
 #include "symbols.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -31,31 +34,86 @@ bool same_name(const char* a, const char* b) {
 // A name filed under several kinds gets a slot hash per kind.
 uint32_t key_hash(uint32_t name_hash, int kind) { return name_hash ^ (static_cast<uint32_t>(kind) * 0x9E3779B9u); }
 
+constexpr size_t HUGE_PAGE = size_t {2} << 20;
+// Smaller runs come from the heap.
+constexpr size_t MAPPED_FROM = 256 * 1024;
+constexpr size_t PAGE = 4096;
+
+size_t mapped_size(size_t bytes) { return (bytes + PAGE - 1) & ~(PAGE - 1); }
+
 }  // namespace
 
+symbol_table::pages::pages(size_t bytes, bool huge) : bytes_(bytes) {
+    if (bytes < MAPPED_FROM) {
+        at_ = std::calloc(bytes, 1);
+        if (!at_) throw std::bad_alloc();
+        return;
+    }
+    bytes = mapped_size(bytes);
+    // A huge page must start on its own boundary: a page more is mapped, and the ends
+    // outside the aligned run given back.
+    const size_t mapped = huge ? bytes + HUGE_PAGE : bytes;
+    void* at = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) throw std::bad_alloc();
+    if (huge) {
+        char* const start = static_cast<char*>(at);
+        const uintptr_t skip = (HUGE_PAGE - reinterpret_cast<uintptr_t>(start) % HUGE_PAGE) % HUGE_PAGE;
+        if (skip) ::munmap(start, skip);
+        ::munmap(start + skip + bytes, mapped - skip - bytes);
+        at = start + skip;
+        ::madvise(at, bytes, MADV_HUGEPAGE);
+    }
+    at_ = at;
+}
+
+symbol_table::pages& symbol_table::pages::operator=(pages&& other) noexcept {
+    if (this != &other) {
+        this->~pages();
+        at_ = other.at_;
+        bytes_ = other.bytes_;
+        other.at_ = nullptr;
+    }
+    return *this;
+}
+
+symbol_table::pages::~pages() {
+    if (!at_) return;
+    if (bytes_ < MAPPED_FROM)
+        std::free(at_);
+    else
+        ::munmap(at_, mapped_size(bytes_));
+}
+
 size_t symbol_table::find(const part& p, const char* name, int kind, uint32_t hash) const {
-    const size_t mask = p.cells.size() - 1;
+    const size_t mask = p.size - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const slot& s = p.cells[i];
         if (s.record == 0) return i;
         if (s.hash != hash) continue;
-        const symbol& r = records_[s.record - 1];
+        const symbol& r = record(s.record - 1);
         if (r.kind == kind && same_name(r.name, name)) return i;
     }
 }
 
 void symbol_table::grow(part& p) {
-    std::vector<slot> old(std::max<size_t>(p.cells.size() * 2, 512), slot {0, 0});
-    old.swap(p.cells);
-    p.taken.assign(p.cells.size() / 64, 0);
-    const size_t mask = p.cells.size() - 1;
-    for (const slot& s : old) {
+    part fresh;
+    fresh.size = std::max<size_t>(p.size * 2, 512);
+    fresh.used = p.used;
+    fresh.cell_pages = pages(fresh.size * sizeof(slot), fresh.size * sizeof(slot) >= HUGE_PAGE);
+    fresh.taken_pages = pages(fresh.size / 8, false);
+    fresh.cells = fresh.cell_pages.as<slot>();
+    fresh.taken = fresh.taken_pages.as<uint64_t>();
+    // The new cells are found free by their bits, without reading the cells.
+    const size_t mask = fresh.size - 1;
+    for (size_t c = 0; c < p.size; ++c) {
+        const slot s = p.cells[c];
         if (s.record == 0) continue;
         size_t i = s.hash & mask;
-        while (p.cells[i].record != 0) i = (i + 1) & mask;
-        p.cells[i] = s;
-        p.take(i);
+        while (fresh.is_taken(i)) i = (i + 1) & mask;
+        fresh.cells[i] = s;
+        fresh.take(i);
     }
+    p = std::move(fresh);
 }
 
 symbol* symbol_table::sym_lookup(const char* name, int kind, uint32_t hash) {
@@ -65,10 +123,10 @@ symbol* symbol_table::sym_lookup(const char* name, int kind, uint32_t hash) {
     if (seen.entry && seen.hash == key && seen.entry->kind == kind && same_name(seen.entry->name, name))
         return seen.entry;
     const part& p = part_of(kind);
-    if (p.cells.empty()) return nullptr;
+    if (!p.size) return nullptr;
     const slot& s = p.cells[find(p, name, kind, key)];
     if (!s.record) return nullptr;
-    seen = recent {key, s.record - 1, &records_[s.record - 1]};
+    seen = recent {key, s.record - 1, &record(s.record - 1)};
     return seen.entry;
 }
 
@@ -83,7 +141,7 @@ symbol* symbol_table::lookup_word(uint64_t word, int kind) {
 
 void symbol_table::sym_prefetch(int kind, uint32_t hash) const {
     const part& p = parts_[kind == SYM_VARIABLE ? 1 : 0];
-    if (!p.cells.empty()) __builtin_prefetch(&p.cells[key_hash(hash, kind) & (p.cells.size() - 1)]);
+    if (p.size) __builtin_prefetch(&p.cells[key_hash(hash, kind) & (p.size - 1)]);
 }
 
 symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash, size_t& free_cell) {
@@ -93,8 +151,8 @@ symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash, si
         next_defined_ = seen.record + 1;
         return seen.entry;
     }
-    if (!taken_over_ && next_defined_ < records_.size()) {
-        symbol& r = records_[next_defined_];
+    if (!taken_over_ && next_defined_ < count_) {
+        symbol& r = record(next_defined_);
         if (r.kind == kind && same_name(r.name, name)) {
             seen = recent {key, static_cast<uint32_t>(next_defined_), &r};
             ++next_defined_;
@@ -103,8 +161,8 @@ symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash, si
     }
     // As sym_lookup from here on, but a miss keeps the free cell it ended at.
     const part& p = part_of(kind);
-    if (p.cells.empty()) return nullptr;
-    const size_t home = key & (p.cells.size() - 1);
+    if (!p.size) return nullptr;
+    const size_t home = key & (p.size - 1);
     if (!p.is_taken(home)) {
         free_cell = home;
         return nullptr;
@@ -115,7 +173,7 @@ symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash, si
         free_cell = i;
         return nullptr;
     }
-    seen = recent {key, s.record - 1, &records_[s.record - 1]};
+    seen = recent {key, s.record - 1, &record(s.record - 1)};
     next_defined_ = s.record;
     return seen.entry;
 }
@@ -126,33 +184,46 @@ symbol* symbol_table::sym_create(const char* name, int kind, int info, int owns_
 }
 
 symbol* symbol_table::create(const char* name, int kind, int info, int owns_name, uint32_t name_hash, size_t cell) {
-    if (limit && records_.size() >= limit) return nullptr;
+    if (limit && count_ >= limit) return nullptr;
     try {
         part& p = part_of(kind);
-        if ((p.used + 1) * 5 > p.cells.size() * 4) {
+        if ((p.used + 1) * 2 > p.size) {
             grow(p);
             cell = NO_CELL;
         }
         const char* kept = owns_name ? keep_name(name) : name;
-        symbol& s = records_.emplace_back();
+        if (count_ >> RECORD_BLOCK_BITS == record_blocks_.size()) {
+            record_blocks_.reserve(record_blocks_.size() + 1);
+            // The first block serves every small run: its pages come as they are used.
+            record_blocks_.emplace_back(RECORD_BLOCK * sizeof(symbol), !record_blocks_.empty());
+        }
+        symbol& s = *new (&record(count_)) symbol;
+        ++count_;
         s.kind = static_cast<int16_t>(kind);
         s.info = info;
         s.owns_name = static_cast<int16_t>(owns_name != 0);
         s.name = kept;
-        // A second entry of the same name and kind (only sym_create makes one)
-        // takes the slot over, as the newest entry is the one lookups find.
         const uint32_t hash = key_hash(name_hash, kind);
-        const size_t index = cell != NO_CELL ? cell : find(p, s.name, kind, hash);
-        slot& at = p.cells[index];
-        if (at.record == 0) {
+        const auto number = static_cast<uint32_t>(count_);
+        // A cell the lookup found free is filled without being read: in a table of
+        // many names it is mostly not in the caches.
+        if (cell != NO_CELL) {
             ++p.used;
-            p.take(index);
+            p.take(cell);
         } else {
-            taken_over_ = true;
-            std::fill(std::begin(words_), std::end(words_), word_entry {});
+            cell = find(p, s.name, kind, hash);
+            if (p.cells[cell].record == 0) {
+                ++p.used;
+                p.take(cell);
+            } else {
+                // A second entry of the same name and kind (only sym_create makes one)
+                // takes the slot over, as the newest entry is the one lookups find.
+                taken_over_ = true;
+                std::fill(std::begin(words_), std::end(words_), word_entry {});
+            }
         }
-        at = slot {hash, static_cast<uint32_t>(records_.size())};
-        recent_[hash % RECENT_COUNT] = recent {hash, static_cast<uint32_t>(records_.size() - 1), &s};
+        p.cells[cell] = slot {hash, number};
+        recent_[hash % RECENT_COUNT] = recent {hash, number - 1, &s};
         return &s;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -160,14 +231,16 @@ symbol* symbol_table::create(const char* name, int kind, int info, int owns_name
 }
 
 const char* symbol_table::keep_name(const char* name) {
-    constexpr size_t BLOCK_SIZE = 64 * 1024;
+    // Blocks double from the first, small one up to a huge page.
+    constexpr size_t FIRST_BLOCK = 64 * 1024;
     const size_t n = std::strlen(name) + 1;
     if (n > name_room_) {
+        const size_t block_size = std::min(FIRST_BLOCK << std::min<size_t>(name_blocks_.size(), 5), HUGE_PAGE);
         // A name longer than a quarter block gets a block of its own, so little room is lost.
-        const size_t size = n > BLOCK_SIZE / 4 ? n : BLOCK_SIZE;
+        const size_t size = n > block_size / 4 ? n : block_size;
         name_blocks_.reserve(name_blocks_.size() + 1);
-        name_blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-        char* block = name_blocks_.back().get();
+        name_blocks_.emplace_back(size, size == HUGE_PAGE);
+        char* block = name_blocks_.back().as<char>();
         if (size == n) return static_cast<char*>(std::memcpy(block, name, n));
         name_next_ = block;
         name_room_ = size;
@@ -195,16 +268,13 @@ symbol* symbol_table::sym_set(const char* name, int kind, int info, int owns_nam
 }
 
 void symbol_table::sym_clear() {
-    for (part& p : parts_) {
-        p.cells.clear();
-        p.taken.clear();
-        p.used = 0;
-    }
+    for (part& p : parts_) p = part {};
     std::fill(std::begin(recent_), std::end(recent_), recent {});
     std::fill(std::begin(words_), std::end(words_), word_entry {});
     next_defined_ = 0;
     taken_over_ = false;
-    records_.clear();
+    record_blocks_.clear();
+    count_ = 0;
     name_blocks_.clear();
     name_room_ = 0;
     name_next_ = nullptr;

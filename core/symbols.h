@@ -1,9 +1,8 @@
 // The symbol table: every name the assembler knows, one entry per name and kind.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,15 +74,33 @@ public:
     // Starts bringing in the cell where a name of `kind` is filed (by its name hash), so
     // that a definition met a little later does not wait for it.
     void sym_prefetch(int kind, uint32_t hash) const;
-    size_t size() const { return records_.size(); }
+    size_t size() const { return count_; }
 
     // Entries allowed before creation fails as if memory ran out (0: no limit).
     size_t limit = 0;
 
 private:
+    // Memory straight from the system, zeroed: a large run is given huge pages, so that
+    // a table of many names takes few page faults and lookups few address-translation
+    // misses. Given back whole.
+    class pages {
+    public:
+        pages() = default;
+        // Throws bad_alloc. `huge`: the run is large and used whole.
+        pages(size_t bytes, bool huge);
+        pages(pages&& other) noexcept : at_(other.at_), bytes_(other.bytes_) { other.at_ = nullptr; }
+        pages& operator=(pages&& other) noexcept;
+        ~pages();
+        template <typename T> T* as() const { return static_cast<T*>(at_); }
+
+    private:
+        void* at_ = nullptr;
+        size_t bytes_ = 0;
+    };
+
     // Open addressing over (name, kind): a slot holds the key's hash and 1 + the
-    // record's number (0: free); at most four fifths of the cells are used, so lookups stay
-    // short however many names a source defines.
+    // record's number (0: free); at most half the cells are used, so lookups stay short
+    // however many names a source defines, and a new name mostly finds its first cell free.
     struct slot {
         uint32_t hash;
         uint32_t record;
@@ -91,12 +108,15 @@ private:
     // Values (labels, constants, variables) are filed apart from the vocabulary,
     // so that the names every line looks up stay in a small table of their own.
     struct part {
-        std::vector<slot> cells;
+        pages cell_pages;
+        slot* cells = nullptr;
+        size_t size = 0;  // cells, a power of two (0: none yet)
         size_t used = 0;
         // A bit a cell, set in the cells used: a table of many names is far larger than
         // the caches, its bits are not. Cells are never freed, so a key whose first cell
         // is free was never filed, and a new name goes there without a probe.
-        std::vector<uint64_t> taken;
+        pages taken_pages;
+        uint64_t* taken = nullptr;
         bool is_taken(size_t cell) const { return taken[cell / 64] >> (cell % 64) & 1; }
         void take(size_t cell) { taken[cell / 64] |= uint64_t {1} << (cell % 64); }
     };
@@ -110,7 +130,7 @@ private:
     // replaces the one its slot here holds, so a hit is always the newest entry.
     struct recent {
         uint32_t hash = 0;
-        uint32_t record = 0;  // the entry's number in records_
+        uint32_t record = 0;  // the entry's number
         symbol* entry = nullptr;
     };
     static constexpr size_t RECENT_COUNT = 2048;
@@ -143,10 +163,17 @@ private:
     // A copy of name that lasts until sym_clear; throws bad_alloc.
     const char* keep_name(const char* name);
 
-    std::deque<symbol> records_;
+    // Entries in blocks that never move, so an entry's address lasts until sym_clear.
+    static constexpr int RECORD_BLOCK_BITS = 16;
+    static constexpr size_t RECORD_BLOCK = size_t {1} << RECORD_BLOCK_BITS;
+    symbol& record(size_t i) const {
+        return record_blocks_[i >> RECORD_BLOCK_BITS].as<symbol>()[i & (RECORD_BLOCK - 1)];
+    }
+    std::vector<pages> record_blocks_;
+    size_t count_ = 0;
     part parts_[2];
     // Name copies, packed one after another into blocks that never move.
-    std::vector<std::unique_ptr<char[]>> name_blocks_;
+    std::vector<pages> name_blocks_;
     size_t name_room_ = 0;  // bytes left at the end of the last block
     char* name_next_ = nullptr;
 };

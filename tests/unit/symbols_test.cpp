@@ -127,6 +127,31 @@ TEST(SymbolTable, DefinitionsMetAgainInOrderFindTheirNewestEntries) {
     EXPECT_EQ(t.size(), static_cast<size_t>(NAMES + 1 + LATER));
 }
 
+// More names than a block of entries holds, and than the cells hold before they move
+// to huge pages: every entry stays where it was made, under its name, with its value.
+TEST(SymbolTable, ManyNamesKeepTheirEntriesAsTheTableGrows) {
+    symbol_table t;
+    constexpr int NAMES = 150000;
+    std::vector<symbol*> made;
+    made.reserve(NAMES);
+    char text[16];
+    for (int i = 0; i < NAMES; ++i) {
+        std::snprintf(text, sizeof text, "x%d", i);
+        symbol* s = t.sym_insert_new(text, SYM_VARIABLE, SV_LABEL, 1);
+        ASSERT_NE(s, nullptr) << text;
+        s->value = i;
+        made.push_back(s);
+    }
+    for (int i = 0; i < NAMES; ++i) {
+        std::snprintf(text, sizeof text, "x%d", i);
+        const symbol* s = t.sym_lookup(text, SYM_VARIABLE);
+        ASSERT_EQ(s, made[static_cast<size_t>(i)]) << text;
+        ASSERT_STREQ(s->name, text);
+        ASSERT_EQ(s->value, i);
+    }
+    EXPECT_EQ(t.size(), static_cast<size_t>(NAMES));
+}
+
 TEST(SymbolTable, SetChangesOnlyInfo) {
     symbol_table t;
     static const char kName[] = "count";
