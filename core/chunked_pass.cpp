@@ -456,22 +456,26 @@ void write_images(asm_context& ctx, chunk& c) {
     munmap(c.part(PART_OBJECT), 2 * PART_SIZE);
 }
 
-// Writes the chunks handed to it, in order, with `write`, on a thread of its own: the
-// text and the images go to other files and writers, and the run meanwhile starts the
-// chunks that follow. Without a thread, each is written as it is handed.
+// Writes the chunks handed to it, in order, with `write`: as they are handed, or, once
+// set going, on a thread of its own while the run waits for the chunks that follow. A
+// thread is only set going once no more chunks are to start: a process forked while
+// another thread holds a lock (the allocator's, say) would wait for it forever.
 class chunk_writer {
 public:
     using write_fn = void (*)(asm_context&, chunk&);
     chunk_writer(asm_context& ctx, std::vector<chunk>& chunks, write_fn write)
-        : ctx_(ctx), chunks_(chunks), write_(write) {
+        : ctx_(ctx), chunks_(chunks), write_(write) {}
+    ~chunk_writer() { finish(); }
+    chunk_writer(const chunk_writer&) = delete;
+    chunk_writer& operator=(const chunk_writer&) = delete;
+    // From now on on a thread, if one can be started.
+    void set_going() {
+        if (thread_.joinable()) return;
         try {
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
         }
     }
-    ~chunk_writer() { finish(); }
-    chunk_writer(const chunk_writer&) = delete;
-    chunk_writer& operator=(const chunk_writer&) = delete;
     // Chunks up to `count` may be written.
     void hand(size_t count) {
         if (!thread_.joinable()) {
@@ -497,7 +501,7 @@ public:
 
 private:
     void run() {
-        for (size_t next = 0;; ++next) {
+        for (size_t next = written_;; ++next) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return next < handed_ || closed_; });
@@ -513,7 +517,8 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    size_t handed_ = 0, written_ = 0;
+    size_t handed_ = 0;
+    size_t written_ = 0;  // by hand(), before the thread
     bool closed_ = false;
 };
 
@@ -578,6 +583,10 @@ bool chunk_pass2(asm_context& ctx, int& status) {
                     ++started;
                 else
                     starting = false;
+            }
+            if (!starting || started == chunks.size()) {
+                text.set_going();
+                images.set_going();
             }
         };
         fill();
