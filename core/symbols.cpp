@@ -35,23 +35,26 @@ bool same_name(const char* a, const char* b) {
 uint32_t key_hash(uint32_t name_hash, int kind) { return name_hash ^ (static_cast<uint32_t>(kind) * 0x9E3779B9u); }
 
 constexpr size_t HUGE_PAGE = size_t {2} << 20;
+// Cells from this size on: a page fault for each of their pages costs more than the
+// part of a huge page they leave unused.
+constexpr size_t HUGE_CELLS = HUGE_PAGE / 4;
 // Smaller runs come from the heap.
 constexpr size_t MAPPED_FROM = 256 * 1024;
 constexpr size_t PAGE = 4096;
 
-size_t mapped_size(size_t bytes) { return (bytes + PAGE - 1) & ~(PAGE - 1); }
-
 }  // namespace
 
-symbol_table::pages::pages(size_t bytes, bool huge) : bytes_(bytes) {
+symbol_table::pages::pages(size_t bytes, bool huge) {
     if (bytes < MAPPED_FROM) {
         at_ = std::calloc(bytes, 1);
         if (!at_) throw std::bad_alloc();
+        bytes_ = bytes;
         return;
     }
-    bytes = mapped_size(bytes);
-    // A huge page must start on its own boundary: a page more is mapped, and the ends
-    // outside the aligned run given back.
+    // Huge pages come only in whole ones on their own boundaries: one more is mapped, and
+    // the ends outside the aligned run are given back.
+    const size_t unit = huge ? HUGE_PAGE : PAGE;
+    bytes = (bytes + unit - 1) & ~(unit - 1);
     const size_t mapped = huge ? bytes + HUGE_PAGE : bytes;
     void* at = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) throw std::bad_alloc();
@@ -64,6 +67,7 @@ symbol_table::pages::pages(size_t bytes, bool huge) : bytes_(bytes) {
         ::madvise(at, bytes, MADV_HUGEPAGE);
     }
     at_ = at;
+    bytes_ = bytes;
 }
 
 symbol_table::pages& symbol_table::pages::operator=(pages&& other) noexcept {
@@ -81,7 +85,7 @@ symbol_table::pages::~pages() {
     if (bytes_ < MAPPED_FROM)
         std::free(at_);
     else
-        ::munmap(at_, mapped_size(bytes_));
+        ::munmap(at_, bytes_);
 }
 
 size_t symbol_table::find(const part& p, const char* name, int kind, uint32_t hash) const {
@@ -99,7 +103,7 @@ void symbol_table::grow(part& p) {
     part fresh;
     fresh.size = std::max<size_t>(p.size * 2, 512);
     fresh.used = p.used;
-    fresh.cell_pages = pages(fresh.size * sizeof(slot), fresh.size * sizeof(slot) >= HUGE_PAGE);
+    fresh.cell_pages = pages(fresh.size * sizeof(slot), fresh.size * sizeof(slot) >= HUGE_CELLS);
     fresh.taken_pages = pages(fresh.size / 8, false);
     fresh.cells = fresh.cell_pages.as<slot>();
     fresh.taken = fresh.taken_pages.as<uint64_t>();
@@ -192,11 +196,7 @@ symbol* symbol_table::create(const char* name, int kind, int info, int owns_name
             cell = NO_CELL;
         }
         const char* kept = owns_name ? keep_name(name) : name;
-        if (count_ >> RECORD_BLOCK_BITS == record_blocks_.size()) {
-            record_blocks_.reserve(record_blocks_.size() + 1);
-            // The first block serves every small run: its pages come as they are used.
-            record_blocks_.emplace_back(RECORD_BLOCK * sizeof(symbol), !record_blocks_.empty());
-        }
+        if ((count_ + RECORD_SKIP) >> RECORD_BLOCK_BITS == record_blocks_.size()) add_record_block();
         symbol& s = *new (&record(count_)) symbol;
         ++count_;
         s.kind = static_cast<int16_t>(kind);
@@ -230,12 +230,22 @@ symbol* symbol_table::create(const char* name, int kind, int info, int owns_name
     }
 }
 
+void symbol_table::add_record_block() {
+    const bool first = record_blocks_.empty();
+    record_blocks_.reserve(record_blocks_.size() + 1);
+    record_starts_.reserve(record_starts_.size() + 1);
+    pages block((first ? FIRST_RECORDS : RECORD_BLOCK) * sizeof(symbol), !first);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block.as<symbol>());
+    record_starts_.push_back(first ? at - RECORD_SKIP * sizeof(symbol) : at);
+    record_blocks_.push_back(std::move(block));
+}
+
 const char* symbol_table::keep_name(const char* name) {
-    // Blocks double from the first, small one up to a huge page.
+    // A small first block serves a small run; the blocks after it are a huge page each.
     constexpr size_t FIRST_BLOCK = 64 * 1024;
     const size_t n = std::strlen(name) + 1;
     if (n > name_room_) {
-        const size_t block_size = std::min(FIRST_BLOCK << std::min<size_t>(name_blocks_.size(), 5), HUGE_PAGE);
+        const size_t block_size = name_blocks_.empty() ? FIRST_BLOCK : HUGE_PAGE;
         // A name longer than a quarter block gets a block of its own, so little room is lost.
         const size_t size = n > block_size / 4 ? n : block_size;
         name_blocks_.reserve(name_blocks_.size() + 1);
@@ -274,6 +284,7 @@ void symbol_table::sym_clear() {
     next_defined_ = 0;
     taken_over_ = false;
     record_blocks_.clear();
+    record_starts_.clear();
     count_ = 0;
     name_blocks_.clear();
     name_room_ = 0;

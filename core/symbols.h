@@ -163,13 +163,22 @@ private:
     // A copy of name that lasts until sym_clear; throws bad_alloc.
     const char* keep_name(const char* name);
 
-    // Entries in blocks that never move, so an entry's address lasts until sym_clear.
+    // Entries in blocks that never move, so an entry's address lasts until sym_clear. The
+    // first block is small and takes the last places of its range: a small run needs no
+    // more, and each block after it is one huge page.
     static constexpr int RECORD_BLOCK_BITS = 16;
     static constexpr size_t RECORD_BLOCK = size_t {1} << RECORD_BLOCK_BITS;
+    static constexpr size_t FIRST_RECORDS = 4096;
+    static constexpr size_t RECORD_SKIP = RECORD_BLOCK - FIRST_RECORDS;
     symbol& record(size_t i) const {
-        return record_blocks_[i >> RECORD_BLOCK_BITS].as<symbol>()[i & (RECORD_BLOCK - 1)];
+        const size_t at = i + RECORD_SKIP;
+        return *reinterpret_cast<symbol*>(record_starts_[at >> RECORD_BLOCK_BITS] +
+                                          (at & (RECORD_BLOCK - 1)) * sizeof(symbol));
     }
+    void add_record_block();
     std::vector<pages> record_blocks_;
+    // Where place 0 of each block's range would lie.
+    std::vector<uintptr_t> record_starts_;
     size_t count_ = 0;
     part parts_[2];
     // Name copies, packed one after another into blocks that never move.
