@@ -98,6 +98,165 @@ int substitute_arguments(asm_context& ctx) {
     return cut ? 55 : ST_OK;
 }
 
+// The next line through the stream's gets, for any line: into listing_line, and its
+// significant part into line_buffer, `end_of_text` behind its last text byte.
+int read_line_text(asm_context& ctx, int32_t line_counter, int pass, int expanding, char*& end_of_text) {
+    // The line goes straight into listing_line; line_buffer is built from it below.
+    long n = io_gets(ctx, ctx.listing_line, LINE_SIZE);
+    if (n < 0) return io_at_end(ctx, CH_SOURCE) ? ST_EOF : ST_READ_ERROR;
+    if (n >= LINE_SIZE - 1) {
+        if (ctx.listing_line[LINE_SIZE - 2] != '\n') io_skip_line(ctx, CH_SOURCE);
+        ctx.listing_line[LINE_SIZE - 2] = '\n';
+        // A line of a false branch is not reported.
+        if (pass == 2 && !ctx.skipping) warn_truncated(ctx, line_counter);
+    }
+    if (expanding) {
+        int status = substitute_arguments(ctx);
+        if (status == ST_MACRO_PARAM) return status;
+        if (status == 55 && pass == 2 && !ctx.skipping) warn_truncated(ctx, line_counter);
+    }
+    // The significant part: up to the line end or a ';', white space as spaces,
+    // without the trailing blanks.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(ctx.listing_line);
+    char* out = ctx.line_buffer;
+    char* end = out;
+    // Eight bytes at a time while they hold nothing but text and spaces.
+    const unsigned char* const last_word = p + LINE_SIZE - sizeof(uint64_t);
+    bool stopped = false;
+    while (p <= last_word) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if (const uint64_t care = care_bytes(w)) {
+            // The first such byte is exact: when it stops the line, the bytes before it
+            // are text and spaces, and the word is taken up to it.
+            const int at = std::countr_zero(care) / 8;
+            if (kLineClass[p[at]] != LC_STOP) break;
+            std::memcpy(out, &w, sizeof w);
+            if (const uint64_t text = non_space_bytes(w) & ((uint64_t {1} << (8 * at)) - 1))
+                end = out + (63 - std::countl_zero(text)) / 8 + 1;
+            p += at;
+            out += at;
+            stopped = true;
+            break;
+        }
+        std::memcpy(out, &w, sizeof w);
+        if (const uint64_t text = non_space_bytes(w)) end = out + (63 - std::countl_zero(text)) / 8 + 1;
+        p += sizeof w;
+        out += sizeof w;
+    }
+    if (!stopped) {
+        for (;; ++p, ++out) {
+            const unsigned char c = *p;
+            const uint8_t cls = kLineClass[c];
+            if (cls == LC_STOP) break;
+            if (cls == LC_SPACE) {
+                *out = ' ';
+            } else {
+                *out = static_cast<char>(c);
+                end = out + 1;
+            }
+        }
+    }
+    *end = '\0';
+    const size_t kept = static_cast<size_t>(p - reinterpret_cast<const unsigned char*>(ctx.listing_line));
+    ctx.listing_length = *p == '\n' ? kept + 1 : kept + std::strlen(reinterpret_cast<const char*>(p));
+    // A NUL or the end of a file without a line end stops the line's text; its
+    // listing (and a macro's body) keeps a line end all the same, or what is listed
+    // next would join it.
+    const size_t length = ctx.listing_length;
+    if ((length == 0 || ctx.listing_line[length - 1] != '\n') && length < LINE_SIZE - 1) {
+        ctx.listing_line[ctx.listing_length++] = '\n';
+        ctx.listing_line[ctx.listing_length] = '\0';
+    }
+    end_of_text = end;
+    return ST_OK;
+}
+
+// The next line taken where the source holds it, in one pass over its bytes: into
+// listing_line as the stream's gets would give it and into line_buffer as its
+// significant part, ended behind its last text byte (returned). False, with nothing
+// taken, for any line the general way must read: one near the end of what the stream
+// holds, a long one, one with a NUL.
+bool take_line_in_place(asm_context& ctx, char*& end) {
+    Stream* source = ctx.io_channel[CH_SOURCE];
+    size_t held = 0;
+    const char* const text = source ? source->peek(LINE_SIZE, held) : nullptr;
+    if (!text) return false;
+    // The line end well inside the room: such a line is never cut. Words are read
+    // only within the bytes held.
+    const size_t bound = std::min(held, static_cast<size_t>(LINE_SIZE - 2));
+    char* const listing = ctx.listing_line;
+    char* const line = ctx.line_buffer;
+    size_t kept = 0;  // line_buffer's bytes up to the last text byte
+    size_t i = 0;
+    size_t stored = 0, taken = 0;  // of listing_line; of the source
+    for (;; i += sizeof(uint64_t)) {
+        if (i + sizeof(uint64_t) > bound) return false;
+        uint64_t w;
+        std::memcpy(&w, text + i, sizeof w);
+        std::memcpy(listing + i, &w, sizeof w);
+        std::memcpy(line + i, &w, sizeof w);
+        const uint64_t care = care_bytes(w);
+        // The bytes before the first that needs care are text and spaces.
+        const size_t at = care ? static_cast<size_t>(std::countr_zero(care)) / 8 : sizeof w;
+        if (const uint64_t t = non_space_bytes(w) & (at < sizeof w ? (uint64_t {1} << (8 * at)) - 1 : ~uint64_t {0}))
+            kept = i + (63 - std::countl_zero(t)) / 8 + 1;
+        if (!care) continue;
+        if (text[i + at] == '\n') {
+            stored = taken = i + at + 1;
+            goto line_end;
+        }
+        // A byte at a time through the rest of this word: white space as spaces, a stop
+        // ends the text.
+        for (size_t k = i + at; k < i + sizeof(uint64_t); ++k) {
+            const unsigned char c = static_cast<unsigned char>(text[k]);
+            if (c == '\n') {
+                stored = taken = k + 1;
+                goto line_end;
+            }
+            if (c == '\r' && text[k + 1] == '\n') {
+                // A CR LF reads as one LF.
+                listing[k] = '\n';
+                stored = k + 1;
+                taken = k + 2;
+                goto line_end;
+            }
+            if (c == ';') {
+                i = k;
+                goto comment;
+            }
+            if (c == '\0') return false;
+            if (kLineClass[c] == LC_SPACE) line[k] = ' ';
+            else kept = k + 1;
+        }
+    }
+comment:
+    // The comment goes to the listing only: on to the line end, as the stream reads it.
+    for (size_t k = i;; ++k) {
+        if (k >= bound) return false;
+        const char c = text[k];
+        listing[k] = c;
+        if (c == '\n') {
+            stored = taken = k + 1;
+            break;
+        }
+        if (c == '\r' && text[k + 1] == '\n') {
+            listing[k] = '\n';
+            stored = k + 1;
+            taken = k + 2;
+            break;
+        }
+        if (c == '\0') return false;
+    }
+line_end:
+    listing[stored] = '\0';
+    ctx.listing_length = stored;
+    line[kept] = '\0';
+    end = line + kept;
+    source->consume(taken);
+    return true;
+}
+
 }  // namespace
 
 int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pass, int expanding) {
@@ -107,72 +266,10 @@ int read_line(asm_context& ctx, int32_t& line_counter, int listing_flag, int pas
         // Lines of the body file are the call's line; a file included from a body has its own.
         if (!expanding || ctx.io_channel[CH_SOURCE] != ctx.io_channel[CH_MACROS]) ++line_counter;
         if (!expanding) ++ctx.lines_read;
-        // The line goes straight into listing_line; line_buffer is built from it below.
-        long n = io_gets(ctx, ctx.listing_line, LINE_SIZE);
-        if (n < 0) return io_at_end(ctx, CH_SOURCE) ? ST_EOF : ST_READ_ERROR;
-        if (n >= LINE_SIZE - 1) {
-            if (ctx.listing_line[LINE_SIZE - 2] != '\n') io_skip_line(ctx, CH_SOURCE);
-            ctx.listing_line[LINE_SIZE - 2] = '\n';
-            // A line of a false branch is not reported.
-            if (pass == 2 && !ctx.skipping) warn_truncated(ctx, line_counter);
-        }
-        if (expanding) {
-            int status = substitute_arguments(ctx);
-            if (status == ST_MACRO_PARAM) return status;
-            if (status == 55 && pass == 2 && !ctx.skipping) warn_truncated(ctx, line_counter);
-        }
-        // The significant part: up to the line end or a ';', white space as spaces,
-        // without the trailing blanks.
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(ctx.listing_line);
-        char* out = ctx.line_buffer;
-        char* end = out;
-        // Eight bytes at a time while they hold nothing but text and spaces.
-        const unsigned char* const last_word = p + LINE_SIZE - sizeof(uint64_t);
-        bool stopped = false;
-        while (p <= last_word) {
-            uint64_t w;
-            std::memcpy(&w, p, sizeof w);
-            if (const uint64_t care = care_bytes(w)) {
-                // The first such byte is exact: when it stops the line, the bytes before it
-                // are text and spaces, and the word is taken up to it.
-                const int at = std::countr_zero(care) / 8;
-                if (kLineClass[p[at]] != LC_STOP) break;
-                std::memcpy(out, &w, sizeof w);
-                if (const uint64_t text = non_space_bytes(w) & ((uint64_t {1} << (8 * at)) - 1))
-                    end = out + (63 - std::countl_zero(text)) / 8 + 1;
-                p += at;
-                out += at;
-                stopped = true;
-                break;
-            }
-            std::memcpy(out, &w, sizeof w);
-            if (const uint64_t text = non_space_bytes(w)) end = out + (63 - std::countl_zero(text)) / 8 + 1;
-            p += sizeof w;
-            out += sizeof w;
-        }
-        if (!stopped) {
-            for (;; ++p, ++out) {
-                const unsigned char c = *p;
-                const uint8_t cls = kLineClass[c];
-                if (cls == LC_STOP) break;
-                if (cls == LC_SPACE) {
-                    *out = ' ';
-                } else {
-                    *out = static_cast<char>(c);
-                    end = out + 1;
-                }
-            }
-        }
-        *end = '\0';
-        const size_t kept = static_cast<size_t>(p - reinterpret_cast<const unsigned char*>(ctx.listing_line));
-        ctx.listing_length = *p == '\n' ? kept + 1 : kept + std::strlen(reinterpret_cast<const char*>(p));
-        // A NUL or the end of a file without a line end stops the line's text; its
-        // listing (and a macro's body) keeps a line end all the same, or what is listed
-        // next would join it.
-        const size_t length = ctx.listing_length;
-        if ((length == 0 || ctx.listing_line[length - 1] != '\n') && length < LINE_SIZE - 1) {
-            ctx.listing_line[ctx.listing_length++] = '\n';
-            ctx.listing_line[ctx.listing_length] = '\0';
+        char* end = nullptr;
+        if (expanding || !take_line_in_place(ctx, end)) {
+            const int status = read_line_text(ctx, line_counter, pass, expanding, end);
+            if (status != ST_OK) return status;
         }
         if (end == ctx.line_buffer) {
             if (pass == 2 && listing_flag == 1) io_list_source(ctx, 9);

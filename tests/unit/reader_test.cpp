@@ -327,6 +327,85 @@ TEST_F(Reader, CrLfSourcesReadLikeLfOnes) {
     EXPECT_EQ(list(), "          \n          \n");
 }
 
+// A stream that shows no bytes in place: every line goes through gets.
+class LinesOnly : public Stream {
+public:
+    explicit LinesOnly(const std::string& text) : body_(std::make_shared<std::string>(text)) {}
+    void write(const char* data, size_t n) override { body_.write(data, n); }
+    long gets(char* buf, int size) override { return body_.gets(buf, size); }
+    bool at_end() override { return body_.at_end(); }
+    int skip_line() override { return body_.skip_line(); }
+    void rewind() override { body_.rewind(); }
+    long tell() override { return body_.tell(); }
+    int seek(long offset, int origin) override { return body_.seek(offset, origin); }
+
+private:
+    MemoryStream body_;
+};
+
+struct InPlaceRow {
+    const char* name;
+    std::string source;
+};
+
+class LinesInPlace : public CoreTest<::testing::TestWithParam<InPlaceRow>> {
+protected:
+    // Every line of the source as read_line leaves it, with the stream's position behind it.
+    std::vector<std::string> lines_of(Stream& source) {
+        ctx.io_channel[CH_SOURCE] = &source;
+        ctx.line_number = 0;
+        ctx.warning_count = 0;
+        std::vector<std::string> seen;
+        int status;
+        while ((status = read()) == ST_OK)
+            seen.push_back(std::string(ctx.line_buffer) + "|" + std::string(ctx.listing_line, ctx.listing_length) +
+                           "|" + std::to_string(source.tell()) + "|" + std::to_string(ctx.line_number));
+        seen.push_back(std::to_string(status) + " " + std::to_string(ctx.line_number) + " " +
+                       std::to_string(ctx.warning_count));
+        return seen;
+    }
+};
+
+TEST_P(LinesInPlace, ReadAsThroughGets) {
+    const InPlaceRow& row = GetParam();
+    MemoryStream in_place(std::make_shared<std::string>(row.source));
+    LinesOnly through_gets(row.source);
+    const auto expected = lines_of(through_gets);
+    const std::string listed = list();
+    EXPECT_EQ(lines_of(in_place), expected);
+    EXPECT_EQ(list(), listed + listed);
+}
+
+std::string repeated(size_t n, char c) { return std::string(n, c); }
+// Every byte of a literal, NULs included.
+template <size_t N>
+std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, LinesInPlace,
+    ::testing::Values(
+        InPlaceRow{"plain", "        ldi   r16, 5\nnop\n  \n"},
+        InPlaceRow{"tabs", "\tldi\tr16,\t5\t\nlabel:\tnop\t\t\n\t\n"},
+        InPlaceRow{"other_white_space", "nop\v\f x\f\n\v\n"},
+        InPlaceRow{"comments", "nop ; a comment\n; only\nldi r16,1;\tno blank;; two\n;\n"},
+        InPlaceRow{"cr_lf", "nop\r\nldi r16,1 ; c\r\n\r\n \r\n;\r\nx;\r\r\n"},
+        InPlaceRow{"lone_cr", "nop\rnop\r \nx ; \r y\n\r\n"},
+        InPlaceRow{"cr_at_the_end", "nop\r"},
+        InPlaceRow{"nul_in_the_text", bytes("nop\0 x\nab\0\ninc r1\n")},
+        InPlaceRow{"nul_in_the_comment", bytes("nop ; a\0b\nnop\n")},
+        InPlaceRow{"no_final_line_end", "nop\nldi r16,2 ; c"},
+        InPlaceRow{"control_and_high_bytes", "a\x01\x1f\x7f\xe9 ; \x02\n\x80\xff\n"},
+        InPlaceRow{"line_ends_near_the_room",
+                   repeated(505, 'a') + "\n" + repeated(508, 'b') + "\n" + repeated(509, 'c') + "\n" +
+                       repeated(510, 'd') + "\n" + repeated(511, 'e') + "\n" + repeated(508, 'f') + "\r\n" +
+                       repeated(509, 'g') + "\r\n" + repeated(510, 'h') + "\r\n" + "x" + repeated(500, ' ') +
+                       ";" + repeated(7, 'i') + "\n" + "x" + repeated(500, ' ') + ";" + repeated(8, 'i') + "\n" +
+                       "x" + repeated(500, ' ') + ";" + repeated(9, 'i') + "\n" + "y;" + repeated(510, 'j') +
+                       "\nnop\n"}),
+    RowName());
+
 struct MacroRow {
     const char* name;
     std::string body_line;
