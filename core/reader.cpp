@@ -54,8 +54,9 @@ constexpr uint64_t non_space_bytes(uint64_t w) { return w ^ each_byte(' '); }
 // Bit 7 is set in such bytes; in the lowest of them it is exact, the borrow may flag
 // bytes above it.
 constexpr uint64_t care_bytes(uint64_t w) {
-    const uint64_t below_space = (w - each_byte(' ')) & ~w & HIGH_BITS;
-    return below_space | bytes_equal(w, ';');
+    // Each test is exact in its lowest byte, so their union is exact in the lowest of all.
+    const uint64_t semicolons = w ^ each_byte(';');
+    return (((w - each_byte(' ')) & ~w) | ((semicolons - each_byte(1)) & ~semicolons)) & HIGH_BITS;
 }
 constexpr bool needs_care(uint64_t w) { return care_bytes(w) != 0; }
 static_assert(!needs_care(0x2020202020202020ull) && needs_care(0x2020202020200920ull) &&
