@@ -86,8 +86,8 @@ struct Encoder {
     int16_t wrap;
     uint16_t& w;
 
-    // Steps after an operand may be taken from the line itself, past the tokenizer:
-    // then tok is behind and scanned only when a step needs it.
+    // The first operand and the steps after an operand may be taken from the line
+    // itself, past the tokenizer: then tok is behind and scanned only when a step needs it.
     bool scanned = true;
     bool comma_taken = false;
 
@@ -453,10 +453,13 @@ int instr_encode(asm_context& ctx, const char* mnemonic, token& tok, int16_t in_
 }
 
 int instr_encode_symbol(asm_context& ctx, const symbol& mnemonic, token& tok, int16_t in_macro,
-                        int32_t macro_start_address, int16_t wrap_jumps) {
+                        int32_t macro_start_address, int16_t wrap_jumps, bool scanned) {
     const uint16_t code = static_cast<uint16_t>(mnemonic.info);
     const mnemonic_row* row = mnemonic.row;
-    if (!row) return 20;
+    if (!row) {
+        if (!scanned) scan_token(ctx, tok);
+        return 20;
+    }
     ctx.instr_word = code;
     ctx.instr_two_words = 0;
     ctx.instr_range.pending = false;
@@ -464,16 +467,19 @@ int instr_encode_symbol(asm_context& ctx, const symbol& mnemonic, token& tok, in
     // Many lines are an instruction without operands: its word is the code.
     if (row->op_class == OP_NONE || row->op_class == OP_FIXED) {
         if (row->base) ctx.instr_word = row->base;
+        if (!scanned) scan_after_operand(ctx, tok);
         return ST_OK;
     }
 
     Encoder e{ctx, tok, *row, in_macro, macro_start_address, wrap_jumps, ctx.instr_word};
+    e.scanned = scanned;
     // Aliases and the operand forms start from a base of their own.
     if (row->base && row->op_class != OP_LPM) ctx.instr_word = row->base;
 
     const Step* const steps = kClassSteps[row->op_class].steps;
     for (int i = 0; i < 4 && steps[i] != END; ++i) {
         if (steps[i] == OPTIONAL_OPERANDS) {
+            e.load();
             if (tok.kind == TK_END || tok.kind == TK_BACKSLASH) break;
             ctx.instr_word = row->base;
             continue;

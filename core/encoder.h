@@ -52,8 +52,9 @@ extern const class_steps kClassSteps[OP_CLASS_COUNT];
 // the last operand. Returns 7 or the message to report.
 int instr_encode(asm_context& ctx, const char* mnemonic, token& tok, int16_t in_macro,
                  int32_t macro_start_address, int16_t wrap_jumps);
-// The same for a mnemonic already looked up.
+// The same for a mnemonic already looked up. Without `scanned`, tok is not on the
+// first operand yet: the operands stand in the line at scan_pos.
 int instr_encode_symbol(asm_context& ctx, const symbol& mnemonic, token& tok, int16_t in_macro,
-                        int32_t macro_start_address, int16_t wrap_jumps);
+                        int32_t macro_start_address, int16_t wrap_jumps, bool scanned = true);
 
 }  // namespace tev

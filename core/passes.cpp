@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "chunked_pass.h"
 #include "conditionals.h"
@@ -75,6 +76,27 @@ void list_data_line(asm_context& ctx, int32_t address, std::initializer_list<uin
     if (ctx.pass == 2 && ctx.listing_on == 1) io_list_data(ctx, static_cast<uint32_t>(address), values, digits);
 }
 
+// Most lines of pass 2 are an instruction without a label, its mnemonic a short name:
+// the name is looked up by its word, and the operands are left to the encoder. False
+// leaves the line as it was to the tokenizer.
+static bool take_mnemonic(asm_context& ctx, statement& st) {
+    const int start = ctx.scan_pos;
+    const uint64_t word = scan_short_name(ctx);
+    if (!word) return false;
+    int p = ctx.scan_pos;
+    while (ctx.line_buffer[p] == ' ') ++p;
+    symbol* mnemonic = ctx.line_buffer[p] == ':' ? nullptr : ctx.symbols.sym_lookup_word(word, SYM_MNEMONIC);
+    if (!mnemonic) {
+        ctx.scan_pos = start;
+        return false;
+    }
+    std::memcpy(st.stmt_token.text, &word, sizeof word);
+    st.stmt_token.text[sizeof word] = '\0';
+    st.stmt_token.kind = TK_IDENT;
+    st.mnemonic = mnemonic;
+    return true;
+}
+
 int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pass) {
     st.label_defined = false;
     st.label = nullptr;
@@ -94,6 +116,7 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
     }
     int status = read_line(ctx, ctx.line_number, ctx.listing_on, pass, ctx.in_macro);
     if (status != ST_OK) return status;
+    if (pass == 2 && take_mnemonic(ctx, st)) return ST_OK;
     scan_token(ctx, st.stmt_token);
     scan_token(ctx, st.arg_token);
     if (st.stmt_token.kind != TK_IDENT || st.arg_token.kind != TK_COLON) return ST_OK;
@@ -175,9 +198,11 @@ static bool size_plain_line(asm_context& ctx, statement& st) {
 
 static Outcome instruction(asm_context& ctx, statement& st) {
     const char* name = st.stmt_token.text;
+    // The operands still stand in the line when the mnemonic was found as it was read.
+    symbol* const found = std::exchange(st.mnemonic, nullptr);
     // A macro never bears a mnemonic's name (its definition refuses one), so a
     // mnemonic needs no macro lookup.
-    symbol* mnemonic = ctx.symbols.sym_lookup(name, SYM_MNEMONIC, st.stmt_token.hash);
+    symbol* mnemonic = found ? found : ctx.symbols.sym_lookup(name, SYM_MNEMONIC, st.stmt_token.hash);
     symbol* macro = mnemonic ? nullptr : ctx.symbols.sym_lookup(name, SYM_MACRO, st.stmt_token.hash);
     if (ctx.pass == 1) {
         // A macro call or an instruction is sized and the line goes on, so labels after
@@ -210,7 +235,7 @@ static Outcome instruction(asm_context& ctx, statement& st) {
 
     const int32_t address = ctx.cseg_counter;
     int status = mnemonic ? instr_encode_symbol(ctx, *mnemonic, st.arg_token, ctx.in_macro, ctx.macro_start_address,
-                                                ctx.wrap_jumps)
+                                                ctx.wrap_jumps, found == nullptr)
                           : 20;
     if (status != ST_OK) {
         // Failed instructions are listed whatever the switch says.

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "byte_words.h"
 #include "diagnostics.h"
 #include "host_io.h"
@@ -173,6 +177,44 @@ int read_line_text(asm_context& ctx, int32_t line_counter, int pass, int expandi
     return ST_OK;
 }
 
+// A line's bytes a block at a time, copied to two places: masks tell which bytes need
+// care (exact in the lowest of them) and which are text rather than spaces. Sixteen
+// bytes where the processor compares so many at once, else eight.
+#if defined(__SSE2__)
+struct line_block {
+    static constexpr size_t SIZE = 16;
+    uint32_t care, text;  // a bit a byte
+    line_block(const char* from, char* to, char* also) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(also), v);
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+        const __m128i semicolon = _mm_cmpeq_epi8(v, _mm_set1_epi8(';'));
+        care = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(control, semicolon)));
+        text = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFFu;
+    }
+    static size_t first(uint32_t mask) { return static_cast<size_t>(std::countr_zero(mask)); }
+    static size_t past_last(uint32_t mask) { return static_cast<size_t>(32 - std::countl_zero(mask)); }
+    static uint32_t before(size_t at) { return (uint32_t {1} << at) - 1; }
+};
+#else
+struct line_block {
+    static constexpr size_t SIZE = sizeof(uint64_t);
+    uint64_t care, text;  // bit 7 of each byte
+    line_block(const char* from, char* to, char* also) {
+        uint64_t w;
+        std::memcpy(&w, from, sizeof w);
+        std::memcpy(to, &w, sizeof w);
+        std::memcpy(also, &w, sizeof w);
+        care = care_bytes(w);
+        text = non_space_bytes(w);
+    }
+    static size_t first(uint64_t mask) { return static_cast<size_t>(std::countr_zero(mask)) / 8; }
+    static size_t past_last(uint64_t mask) { return static_cast<size_t>(63 - std::countl_zero(mask)) / 8 + 1; }
+    static uint64_t before(size_t at) { return (uint64_t {1} << (8 * at)) - 1; }
+};
+#endif
+
 // The next line taken where the source holds it, in one pass over its bytes: into
 // listing_line as the stream's gets would give it and into line_buffer as its
 // significant part, ended behind its last text byte (returned). False, with nothing
@@ -183,7 +225,7 @@ bool take_line_in_place(asm_context& ctx, char*& end) {
     size_t held = 0;
     const char* const text = source ? source->peek(LINE_SIZE, held) : nullptr;
     if (!text) return false;
-    // The line end well inside the room: such a line is never cut. Words are read
+    // The line end well inside the room: such a line is never cut. Blocks are read
     // only within the bytes held.
     const size_t bound = std::min(held, static_cast<size_t>(LINE_SIZE - 2));
     char* const listing = ctx.listing_line;
@@ -191,25 +233,23 @@ bool take_line_in_place(asm_context& ctx, char*& end) {
     size_t kept = 0;  // line_buffer's bytes up to the last text byte
     size_t i = 0;
     size_t stored = 0, taken = 0;  // of listing_line; of the source
-    for (;; i += sizeof(uint64_t)) {
-        if (i + sizeof(uint64_t) > bound) return false;
-        uint64_t w;
-        std::memcpy(&w, text + i, sizeof w);
-        std::memcpy(listing + i, &w, sizeof w);
-        std::memcpy(line + i, &w, sizeof w);
-        const uint64_t care = care_bytes(w);
+    for (;; i += line_block::SIZE) {
+        if (i + line_block::SIZE > bound) return false;
+        const line_block b(text + i, listing + i, line + i);
+        if (!b.care) {
+            if (b.text) kept = i + line_block::past_last(b.text);
+            continue;
+        }
         // The bytes before the first that needs care are text and spaces.
-        const size_t at = care ? static_cast<size_t>(std::countr_zero(care)) / 8 : sizeof w;
-        if (const uint64_t t = non_space_bytes(w) & (at < sizeof w ? (uint64_t {1} << (8 * at)) - 1 : ~uint64_t {0}))
-            kept = i + (63 - std::countl_zero(t)) / 8 + 1;
-        if (!care) continue;
+        const size_t at = line_block::first(b.care);
+        if (const auto t = b.text & line_block::before(at)) kept = i + line_block::past_last(t);
         if (text[i + at] == '\n') {
             stored = taken = i + at + 1;
             goto line_end;
         }
-        // A byte at a time through the rest of this word: white space as spaces, a stop
+        // A byte at a time through the rest of this block: white space as spaces, a stop
         // ends the text.
-        for (size_t k = i + at; k < i + sizeof(uint64_t); ++k) {
+        for (size_t k = i + at; k < i + line_block::SIZE; ++k) {
             const unsigned char c = static_cast<unsigned char>(text[k]);
             if (c == '\n') {
                 stored = taken = k + 1;
@@ -694,6 +734,34 @@ void take_line_rest(asm_context& ctx, line_rest& rest) {
     ctx.listing_length = rest.listing_line.size();
     ctx.scan_pos = rest.scan_pos;
     ctx.line_number = rest.line_number;
+}
+
+uint64_t scan_short_name(asm_context& ctx) {
+    const char* const s = ctx.line_buffer;
+    int p = ctx.scan_pos;
+    // Indentation eight blanks at a time; the line's NUL ends it within the buffer.
+    for (; p + static_cast<int>(sizeof(uint64_t)) <= LINE_SIZE; p += static_cast<int>(sizeof(uint64_t))) {
+        uint64_t w;
+        std::memcpy(&w, s + p, sizeof w);
+        if (const uint64_t text = non_space_bytes(w)) {
+            p += std::countr_zero(text) / 8;
+            break;
+        }
+    }
+    // Room for the name and the byte behind it within the line.
+    if (p + static_cast<int>(sizeof(uint64_t)) >= LINE_SIZE || !starts_name(static_cast<unsigned char>(s[p])))
+        return 0;
+    uint64_t word = 0;
+    for (int n = 0; n <= static_cast<int>(sizeof word); ++n) {
+        const unsigned char c = kNameLower[static_cast<unsigned char>(s[p + n])];
+        if (!c) {
+            ctx.scan_pos = p + n;
+            return word;
+        }
+        if (n == static_cast<int>(sizeof word)) break;
+        word |= uint64_t {c} << (8 * n);
+    }
+    return 0;
 }
 
 int16_t scan_token(asm_context& ctx, token& tok) { return scan_in(ctx.line_buffer, ctx.scan_pos, tok); }

@@ -24,6 +24,10 @@ int16_t scan_token(asm_context& ctx, token& tok);
 // The same on a line of one's own: `line` is LINE_SIZE bytes, NUL-ended, as read_line
 // leaves line_buffer (white space as spaces, no comment); pos moves past the token.
 int16_t scan_token_at(const char* line, int& pos, token& tok);
+// The name at scan_pos when it has at most eight characters: its word, as
+// sym_lookup_word takes it, with scan_pos behind it. 0 for anything else, scan_pos
+// where it was.
+uint64_t scan_short_name(asm_context& ctx);
 // The significant part of a text as read_line takes it (up to a line end, ';' or NUL,
 // white space as spaces) into out, which holds `room` bytes, NUL-ended; returns how many
 // bytes of text it took. Trailing blanks are kept, so positions stay those of text.

@@ -18,6 +18,9 @@ struct statement {
     symbol* label = nullptr;
     int column = 0;  // of the line, behind arg_token when the statement was dispatched
     bool continued = false;  // it follows a backslash on its line
+    // Pass 2: the mnemonic found by its short name as the line was read. arg_token is
+    // not scanned then: the operands stand at scan_pos. Taken by the statement's dispatch.
+    symbol* mnemonic = nullptr;
 };
 
 // What the statement loop does after a statement.
