@@ -193,8 +193,15 @@ struct Encoder {
         ctx.instr_range.high = high;
     }
 
+    // The value of the operand at tok, or where the line stands when tok is behind.
+    int value(int32_t& v) {
+        if (scanned) return expr_eval(ctx, tok, v);
+        scanned = true;
+        return expr_eval_at(ctx, tok, v);
+    }
+
     int value_in(int32_t& v, int32_t low, int32_t high) {
-        int status = expr_eval(ctx, tok, v);
+        int status = value(v);
         if (status != ST_OK) return status;
         return (v < low || v > high) ? ILLEGAL : ST_OK;
     }
@@ -212,7 +219,7 @@ struct Encoder {
             w |= static_cast<uint16_t>(v << 4);
             return ST_OK;
         case IMM8:
-            if ((status = expr_eval(ctx, tok, v)) != ST_OK) return status;
+            if ((status = value(v)) != ST_OK) return status;
             masked(v, -128, 255);
             w |= static_cast<uint16_t>(((v & 0xF0) << 4) | (v & 0x0F));
             return ST_OK;
@@ -417,7 +424,8 @@ struct Encoder {
                 return ST_OK;
             }
             if (tok.kind != TK_COMMA) return MISSING;
-            scan_token(ctx, tok);
+            // The next operand is read from the line.
+            scanned = false;
             return ST_OK;
         case REG_RD:
         case REG_RR:
@@ -426,6 +434,14 @@ struct Encoder {
         case REG_RD_MID:
         case REG_RR_MID:
             return op_reg(step, next);
+        case BIT_FIELD3:
+        case BIT_FIELD3_HIGH:
+        case IMM8:
+        case IMM6:
+        case IO6:
+        case IO5:
+        case ADDR16:
+            return op_numeric(step);
         default: break;
         }
         load();

@@ -351,4 +351,22 @@ int expr_eval(asm_context& ctx, token& tok, int32_t& result) {
     return ST_OK;
 }
 
+int expr_eval_at(asm_context& ctx, token& tok, int32_t& result) {
+    const char* const s = ctx.line_buffer;
+    int p = ctx.scan_pos;
+    int32_t v;
+    if (scan_plain_number(s, p, v)) {
+        int q = p;
+        while (s[q] == ' ') ++q;
+        if (s[q] == '\0' || s[q] == ',') {
+            ctx.scan_pos = p;
+            scan_after_operand(ctx, tok);
+            result = v;
+            return ST_OK;
+        }
+    }
+    scan_token(ctx, tok);
+    return expr_eval(ctx, tok, result);
+}
+
 }  // namespace tev

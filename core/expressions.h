@@ -24,6 +24,11 @@ int expr_init_functions(asm_context& ctx);
 // the message to report.
 int expr_eval(asm_context& ctx, token& tok, int32_t& result);
 
+// expr_eval for an expression that stands in the line at scan_pos, tok not yet on its
+// first token: a plain number alone before the line's end or a comma is read without
+// the tokenizer.
+int expr_eval_at(asm_context& ctx, token& tok, int32_t& result);
+
 // scan_token for the token after an operand, as scan_token gives it: the line's end
 // and a comma, most such tokens, are taken without the tokenizer.
 inline int16_t scan_after_operand(asm_context& ctx, token& tok) {

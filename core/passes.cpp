@@ -79,7 +79,7 @@ void list_data_line(asm_context& ctx, int32_t address, std::initializer_list<uin
 // Most lines of pass 2 are an instruction without a label, its mnemonic a short name:
 // the name is looked up by its word, and the operands are left to the encoder. False
 // leaves the line as it was to the tokenizer.
-static bool take_mnemonic(asm_context& ctx, statement& st) {
+[[gnu::always_inline]] static inline bool take_mnemonic(asm_context& ctx, statement& st) {
     const int start = ctx.scan_pos;
     const uint64_t word = scan_short_name(ctx);
     if (!word) return false;
@@ -94,6 +94,7 @@ static bool take_mnemonic(asm_context& ctx, statement& st) {
     st.stmt_token.text[sizeof word] = '\0';
     st.stmt_token.kind = TK_IDENT;
     st.mnemonic = mnemonic;
+    ctx.scan_pos = p;
     return true;
 }
 
@@ -138,6 +139,7 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
     if (ctx.in_macro) macro_local_label(ctx, st.stmt_token.text);
     st.label = label;
     st.label_defined = true;
+    if (pass == 2 && take_mnemonic(ctx, st)) return ST_OK;
     scan_token(ctx, st.stmt_token);
     if (st.stmt_token.kind == TK_END) list_source_line(ctx, 10);
     scan_token(ctx, st.arg_token);

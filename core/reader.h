@@ -28,6 +28,12 @@ int16_t scan_token_at(const char* line, int& pos, token& tok);
 // sym_lookup_word takes it, with scan_pos behind it. 0 for anything else, scan_pos
 // where it was.
 uint64_t scan_short_name(asm_context& ctx);
+// A number at pos (blanks before it skipped) in one of its plain forms: up to nine
+// decimal digits without a leading zero, a lone 0, up to eight hexadecimal digits
+// behind 0x or $, up to 32 binary digits behind 0b. Its value as scan_token gives it,
+// and pos behind its digits; false for anything else (pos where it was): a suffix or a
+// name character behind the digits is the caller's to refuse.
+bool scan_plain_number(const char* line, int& pos, int32_t& value);
 // The significant part of a text as read_line takes it (up to a line end, ';' or NUL,
 // white space as spaces) into out, which holds `room` bytes, NUL-ended; returns how many
 // bytes of text it took. Trailing blanks are kept, so positions stay those of text.

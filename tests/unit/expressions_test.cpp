@@ -221,5 +221,31 @@ TEST_F(Evaluator, TheTokenAfterAnOperandIsTheTokenizersToken) {
     }
 }
 
+// An operand read where the line stands takes a plain number without the tokenizer:
+// from every position of these lines it must give what the tokenizer and the evaluator give.
+TEST_F(Evaluator, AnOperandInTheLineReadsAsTheTokenizersTokens) {
+    for (const char* line :
+         {"5", "5,r1", "123456789", "1234567890", "0", "00", "07", "08", "0x4d", "0X4D ,", "0x", "0x123456789",
+          "0xffffffff", "$0f", "$", "$G", "0b101", "0b", "0b111111111111111111111111111111111", "0b2", "12ab", "5l",
+          "0x1fl", "0b1l", "5 + 1", "7  ", "5\\nop", "one", "-5", "(5)", "$ff,", "9999999999", "0x_", "1_"}) {
+        load_line(line);
+        const std::string text = ctx.line_buffer;
+        for (int from = 0; from <= static_cast<int>(text.size()); ++from) {
+            token expected, got;
+            int32_t expected_value = 0, got_value = 0;
+            ctx.scan_pos = from;
+            scan_token(ctx, expected);
+            const int expected_status = expr_eval(ctx, expected, expected_value);
+            const int expected_end = ctx.scan_pos;
+            ctx.scan_pos = from;
+            EXPECT_EQ(expr_eval_at(ctx, got, got_value), expected_status) << line << " from " << from;
+            EXPECT_EQ(got_value, expected_value) << line << " from " << from;
+            EXPECT_EQ(got.kind, expected.kind) << line << " from " << from;
+            EXPECT_STREQ(got.text, expected.text) << line << " from " << from;
+            EXPECT_EQ(ctx.scan_pos, expected_end) << line << " from " << from;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tev::test
