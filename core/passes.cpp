@@ -83,9 +83,8 @@ void list_data_line(asm_context& ctx, int32_t address, std::initializer_list<uin
     const int start = ctx.scan_pos;
     const uint64_t word = scan_short_name(ctx);
     if (!word) return false;
-    int p = ctx.scan_pos;
-    while (ctx.line_buffer[p] == ' ') ++p;
-    symbol* mnemonic = ctx.line_buffer[p] == ':' ? nullptr : ctx.symbols.sym_lookup_word(word, SYM_MNEMONIC);
+    symbol* mnemonic =
+        ctx.line_buffer[ctx.scan_pos] == ':' ? nullptr : ctx.symbols.sym_lookup_word(word, SYM_MNEMONIC);
     if (!mnemonic) {
         ctx.scan_pos = start;
         return false;
@@ -94,7 +93,6 @@ void list_data_line(asm_context& ctx, int32_t address, std::initializer_list<uin
     st.stmt_token.text[sizeof word] = '\0';
     st.stmt_token.kind = TK_IDENT;
     st.mnemonic = mnemonic;
-    ctx.scan_pos = p;
     return true;
 }
 

@@ -768,18 +768,48 @@ bool scan_plain_number(const char* s, int& pos, int32_t& value) {
     return true;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The bytes of v from lo to hi.
+__m128i bytes_within(__m128i v, char lo, char hi) {
+    return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(lo)), v),
+                         _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(hi)), v));
+}
+
+}  // namespace
+#endif
+
 uint64_t scan_short_name(asm_context& ctx) {
     const char* const s = ctx.line_buffer;
     int p = ctx.scan_pos;
-    // Indentation eight blanks at a time; the line's NUL ends it within the buffer.
-    for (; p + static_cast<int>(sizeof(uint64_t)) <= LINE_SIZE; p += static_cast<int>(sizeof(uint64_t))) {
-        uint64_t w;
-        std::memcpy(&w, s + p, sizeof w);
-        if (const uint64_t text = non_space_bytes(w)) {
-            p += std::countr_zero(text) / 8;
-            break;
+#if defined(__SSE2__)
+    // Most lines hold their indentation in sixteen bytes, and the name and the blanks
+    // behind it in the sixteen after the indentation.
+    if (p + 32 <= LINE_SIZE) {
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const int indent = std::countr_zero(~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(head, blank))));
+        p += indent;
+        if (indent < 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+            const __m128i letters = bytes_within(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+            const __m128i starts = _mm_or_si128(letters, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+            const uint32_t name =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(starts, bytes_within(v, '0', '9'))));
+            const int n = std::countr_zero(~name);
+            if (!(_mm_movemask_epi8(starts) & 1) || n > static_cast<int>(sizeof(uint64_t))) return 0;
+            // Letters in lower case, the bytes behind the name cleared.
+            uint64_t word =
+                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_or_si128(v, _mm_and_si128(letters, _mm_set1_epi8(0x20)))));
+            if (n < static_cast<int>(sizeof word)) word &= (uint64_t {1} << (8 * n)) - 1;
+            const uint32_t after = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))) >> n;
+            ctx.scan_pos = p + n + std::countr_zero(~after);
+            return word;
         }
     }
+#endif
+    while (s[p] == ' ') ++p;
     // Room for the name and the byte behind it within the line.
     if (p + static_cast<int>(sizeof(uint64_t)) >= LINE_SIZE || !starts_name(static_cast<unsigned char>(s[p])))
         return 0;
@@ -787,7 +817,8 @@ uint64_t scan_short_name(asm_context& ctx) {
     for (int n = 0; n <= static_cast<int>(sizeof word); ++n) {
         const unsigned char c = kNameLower[static_cast<unsigned char>(s[p + n])];
         if (!c) {
-            ctx.scan_pos = p + n;
+            for (p += n; s[p] == ' ';) ++p;
+            ctx.scan_pos = p;
             return word;
         }
         if (n == static_cast<int>(sizeof word)) break;

@@ -25,8 +25,8 @@ int16_t scan_token(asm_context& ctx, token& tok);
 // leaves line_buffer (white space as spaces, no comment); pos moves past the token.
 int16_t scan_token_at(const char* line, int& pos, token& tok);
 // The name at scan_pos when it has at most eight characters: its word, as
-// sym_lookup_word takes it, with scan_pos behind it. 0 for anything else, scan_pos
-// where it was.
+// sym_lookup_word takes it, with scan_pos behind it and the blanks after it. 0 for
+// anything else, scan_pos where it was.
 uint64_t scan_short_name(asm_context& ctx);
 // A number at pos (blanks before it skipped) in one of its plain forms: up to nine
 // decimal digits without a leading zero, a lone 0, up to eight hexadecimal digits

@@ -161,6 +161,41 @@ TEST_F(Reader, StringsKeepAllTheirCharacters) {
     EXPECT_EQ(scan_token(ctx, tok), TK_COMMA);
 }
 
+// A statement's short name is read past the tokenizer: from every position of these
+// lines, a name it takes is the tokenizer's, with scan_pos behind it and its blanks, and
+// a name it leaves is none or a longer one.
+TEST_F(Reader, AShortNameIsTheTokenizersName) {
+    const std::string far = std::string(480, 'x') + "   nop  a";
+    for (const std::string& line :
+         {std::string("nop"), std::string("  LDI  r16,1"), std::string("Label: x"), std::string("abcdefgh ,"),
+          std::string("abcdefghi"), std::string("a1_b9"), std::string("_x"), std::string("1abc"),
+          std::string("r5:r4"), std::string("x\tY_"), std::string("\xc4x \xe9"), std::string("@x`a{b[c"),
+          std::string(16, ' ') + "nop", std::string(20, ' ') + "q", far}) {
+        load_line(line);
+        const int length = static_cast<int>(std::strlen(ctx.line_buffer));
+        for (int from = 0; from <= length; ++from) {
+            token tok;
+            ctx.scan_pos = from;
+            scan_token(ctx, tok);
+            int end = ctx.scan_pos;
+            while (ctx.line_buffer[end] == ' ') ++end;
+            ctx.scan_pos = from;
+            const uint64_t word = scan_short_name(ctx);
+            const std::string where = line + " from " + std::to_string(from);
+            if (word) {
+                char text[9] = {};
+                std::memcpy(text, &word, sizeof word);
+                EXPECT_EQ(tok.kind, TK_IDENT) << where;
+                EXPECT_STREQ(text, tok.text) << where;
+                EXPECT_EQ(ctx.scan_pos, end) << where;
+            } else {
+                EXPECT_EQ(ctx.scan_pos, from) << where;
+                EXPECT_TRUE(tok.kind != TK_IDENT || std::strlen(tok.text) > 8) << where;
+            }
+        }
+    }
+}
+
 struct SignificantRow {
     const char* name;
     std::string line;
