@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "devices.h"
 #include "expressions.h"
@@ -416,7 +417,7 @@ struct Encoder {
         return ST_OK;
     }
 
-    int run_step(Step step, Step next) {
+    [[gnu::always_inline]] int run_step(Step step, Step next) {
         switch (step) {
         case COMMA:
             if (comma_taken) {
@@ -459,6 +460,33 @@ struct Encoder {
     }
 };
 
+// The step of a class at position i, END past its row.
+constexpr Step step_at(int op_class, int i) { return i < 4 ? kClassSteps[op_class].steps[i] : END; }
+
+// A class's steps from position I on, unrolled: each step knows its class and the step
+// after it when the encoder is built, so no step is looked up or told apart per operand.
+template <int C, int I = 0>
+int run_steps(Encoder& e) {
+    constexpr Step step = step_at(C, I);
+    if constexpr (I >= 4 || step == END) {
+        return ST_OK;
+    } else if constexpr (step == OPTIONAL_OPERANDS) {
+        e.load();
+        if (e.tok.kind == TK_END || e.tok.kind == TK_BACKSLASH) return ST_OK;
+        e.w = e.row.base;
+        return run_steps<C, I + 1>(e);
+    } else {
+        if (const int status = e.run_step(step, step_at(C, I + 1)); status != ST_OK) return status;
+        return run_steps<C, I + 1>(e);
+    }
+}
+
+template <size_t... C>
+constexpr auto step_runners(std::index_sequence<C...>) {
+    return std::array<int (*)(Encoder&), sizeof...(C)>{&run_steps<static_cast<int>(C)>...};
+}
+constexpr auto kStepRunners = step_runners(std::make_index_sequence<OP_CLASS_COUNT>());
+
 }  // namespace
 
 int instr_encode(asm_context& ctx, const char* mnemonic, token& tok, int16_t in_macro,
@@ -492,17 +520,7 @@ int instr_encode_symbol(asm_context& ctx, const symbol& mnemonic, token& tok, in
     // Aliases and the operand forms start from a base of their own.
     if (row->base && row->op_class != OP_LPM) ctx.instr_word = row->base;
 
-    const Step* const steps = kClassSteps[row->op_class].steps;
-    for (int i = 0; i < 4 && steps[i] != END; ++i) {
-        if (steps[i] == OPTIONAL_OPERANDS) {
-            e.load();
-            if (tok.kind == TK_END || tok.kind == TK_BACKSLASH) break;
-            ctx.instr_word = row->base;
-            continue;
-        }
-        int status = e.run_step(steps[i], i < 3 ? steps[i + 1] : END);
-        if (status != ST_OK) return status;
-    }
+    if (const int status = kStepRunners[static_cast<size_t>(row->op_class)](e); status != ST_OK) return status;
     e.load();
 
     switch (row->op_class) {
