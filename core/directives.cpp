@@ -1,5 +1,6 @@
 // Data and symbol directives, and the switches that the listing and includes use.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -390,11 +391,18 @@ constexpr directive_action kActions[] = {
 };
 static_assert(sizeof kActions / sizeof kActions[0] == 27, "one action per directive code");
 
+// The actions by directive code, for a lookup without a search.
+constexpr auto kActionOfCode = [] {
+    std::array<Outcome (*)(asm_context&, statement&), DIR_MESSAGE + 1> t {};
+    for (const directive_action& a : kActions) t[static_cast<size_t>(a.code)] = a.run;
+    return t;
+}();
+
 }  // namespace
 
 Outcome run_directive(asm_context& ctx, statement& st, int16_t code) {
-    for (const directive_action& a : kActions)
-        if (a.code == code) return a.run(ctx, st);
+    if (code >= 0 && static_cast<size_t>(code) < kActionOfCode.size() && kActionOfCode[static_cast<size_t>(code)])
+        return kActionOfCode[static_cast<size_t>(code)](ctx, st);
     return report(ctx, 21);
 }
 
