@@ -2,6 +2,7 @@
 #include "object_file.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host_io.h"
@@ -67,7 +68,8 @@ void obj_write(asm_context& ctx, int32_t line_number, int32_t address, uint16_t 
                             (static_cast<uint64_t>(static_cast<uint8_t>(ctx.include_stack[ctx.include_depth].file_index)) << 16) |
                             static_cast<uint16_t>(line_number);
     char record[RECORD_SIZE];
-    for (int i = 0; i < 8; ++i) record[i] = static_cast<char>(fields >> (56 - 8 * i));
+    const uint64_t in_order = __builtin_bswap64(fields);
+    std::memcpy(record, &in_order, sizeof in_order);
     record[8] = from_macro ? 1 : 0;
     out->append(record, sizeof record);
 }
