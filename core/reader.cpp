@@ -74,6 +74,13 @@ void warn_truncated(asm_context& ctx, int32_t line_counter) {
     ++ctx.warning_count;
 }
 
+// The bytes that end a run of a body line's text: an argument's '@', the line end, its NUL.
+constexpr auto kArgumentStop = [] {
+    std::array<bool, 256> t {};
+    t['@'] = t['\n'] = t['\0'] = true;
+    return t;
+}();
+
 // Rebuilds line_buffer from listing_line with @0-@9 replaced by the call's arguments.
 // Text beyond the line's room is cut; returns 54, or 55 when cut, else 7.
 int substitute_arguments(asm_context& ctx) {
@@ -82,20 +89,25 @@ int substitute_arguments(asm_context& ctx) {
     const size_t room = LINE_SIZE - 2;  // leaves space for the line end and the NUL
     size_t n = 0;
     bool cut = false;
-    auto put = [&](char c) {
-        if (n < room) out[n++] = c;
-        else cut = true;
+    auto put = [&](const char* from, size_t count) {
+        const size_t taken = std::min(count, room - n);
+        std::memcpy(out + n, from, taken);
+        n += taken;
+        if (taken < count) cut = true;
     };
-    while (*src && *src != '\n') {
-        if (*src == '@') {
-            if (parameter_number(src + 1) >= 10) return ST_MACRO_PARAM;
-            if (is_digit(static_cast<unsigned char>(src[1]))) {
-                for (const char* a = ctx.macro_args[src[1] - '0']; *a; ++a) put(*a);
-                src += 2;
-                continue;
-            }
+    for (;;) {
+        const char* const run = src;
+        while (!kArgumentStop[static_cast<unsigned char>(*src)]) ++src;
+        put(run, static_cast<size_t>(src - run));
+        if (*src != '@') break;
+        if (parameter_number(src + 1) >= 10) return ST_MACRO_PARAM;
+        if (is_digit(static_cast<unsigned char>(src[1]))) {
+            const char* argument = ctx.macro_args[src[1] - '0'];
+            put(argument, std::strlen(argument));
+            src += 2;
+        } else {
+            put(src++, 1);
         }
-        put(*src++);
     }
     if (*src == '\n') out[n++] = '\n';
     out[n] = '\0';
