@@ -96,6 +96,17 @@ void list_data_line(asm_context& ctx, int32_t address, std::initializer_list<uin
     return true;
 }
 
+// A name followed by a colon is a label: the colon is taken without the tokenizer, and
+// the statement after it is scanned next.
+static bool take_label_colon(asm_context& ctx, statement& st) {
+    if (st.stmt_token.kind != TK_IDENT) return false;
+    int p = ctx.scan_pos;
+    while (ctx.line_buffer[p] == ' ') ++p;
+    if (ctx.line_buffer[p] != ':') return false;
+    ctx.scan_pos = p + 1;
+    return true;
+}
+
 int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pass) {
     st.label_defined = false;
     st.label = nullptr;
@@ -117,8 +128,10 @@ int asm_read_statement(asm_context& ctx, statement& st, int32_t location, int pa
     if (status != ST_OK) return status;
     if (pass == 2 && take_mnemonic(ctx, st)) return ST_OK;
     scan_token(ctx, st.stmt_token);
-    scan_token(ctx, st.arg_token);
-    if (st.stmt_token.kind != TK_IDENT || st.arg_token.kind != TK_COLON) return ST_OK;
+    if (!take_label_colon(ctx, st)) {
+        scan_token(ctx, st.arg_token);
+        return ST_OK;
+    }
 
     symbol* label = ctx.symbols.sym_insert_new(st.stmt_token.text, SYM_VARIABLE, SV_LABEL, 1, st.stmt_token.hash);
     if (label) {
