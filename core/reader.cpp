@@ -189,6 +189,14 @@ int read_line_text(asm_context& ctx, int32_t line_counter, int pass, int expandi
     return ST_OK;
 }
 
+#if defined(__SSE2__)
+// The bytes of v from lo to hi.
+__m128i bytes_within(__m128i v, char lo, char hi) {
+    return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(lo)), v),
+                         _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(hi)), v));
+}
+#endif
+
 // A line's bytes a block at a time, copied to two places: masks tell which bytes need
 // care (exact in the lowest of them) and which are text rather than spaces. Sixteen
 // bytes where the processor compares so many at once, else eight.
@@ -511,6 +519,30 @@ int scan_name(token& tok, const char* s, int p) {
     return p;
 }
 
+// scan_name on a line of LINE_SIZE bytes: a name shorter than sixteen characters is
+// taken sixteen bytes at a time where the processor compares so many at once.
+int scan_line_name(token& tok, const char* s, int p) {
+#if defined(__SSE2__)
+    if (p + 16 <= LINE_SIZE) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const __m128i letters = bytes_within(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+        const __m128i name = _mm_or_si128(_mm_or_si128(letters, _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
+                                          bytes_within(v, '0', '9'));
+        const int n = std::countr_zero(~static_cast<uint32_t>(_mm_movemask_epi8(name)));
+        if (n < 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tok.text),
+                             _mm_or_si128(v, _mm_and_si128(letters, _mm_set1_epi8(0x20))));
+            tok.text[n] = '\0';
+            uint32_t hash = NAME_HASH_SEED;
+            for (int i = 0; i < n; ++i) hash = name_hash_step(hash, static_cast<unsigned char>(tok.text[i]));
+            tok.hash = hash;
+            return p + n;
+        }
+    }
+#endif
+    return scan_name(tok, s, p);
+}
+
 // Longest line taken in place: well short of the length read_line cuts.
 constexpr size_t PLAIN_LINE_LIMIT = LINE_SIZE - 32;
 
@@ -686,7 +718,7 @@ namespace {
     const start_class& start = kStart[c];
     switch (start.cls) {
     case SC_NAME:
-        pos = scan_name(tok, s, p);
+        pos = scan_line_name(tok, s, p);
         return finish(tok, TK_IDENT);
     case SC_END:
         pos = p;
@@ -779,18 +811,6 @@ bool scan_plain_number(const char* s, int& pos, int32_t& value) {
     value = static_cast<int32_t>(v);
     return true;
 }
-
-#if defined(__SSE2__)
-namespace {
-
-// The bytes of v from lo to hi.
-__m128i bytes_within(__m128i v, char lo, char hi) {
-    return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(lo)), v),
-                         _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(hi)), v));
-}
-
-}  // namespace
-#endif
 
 uint64_t scan_short_name(asm_context& ctx) {
     const char* const s = ctx.line_buffer;
