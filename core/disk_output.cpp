@@ -38,7 +38,7 @@ public:
 
     // Beside the final name: either a named temporary file, or an anonymous one
     // (temp empty) that keeps `anonymous_fd` open to be linked in at the end.
-    DiskOutput(std::unique_ptr<FileStream> file, int dir_fd, std::string base, std::string temp, int anonymous_fd)
+    DiskOutput(std::unique_ptr<WriteBehindFile> file, int dir_fd, std::string base, std::string temp, int anonymous_fd)
         : OutputStream(std::move(file)),
           dir_fd_(dir_fd),
           base_(std::move(base)),
@@ -53,7 +53,8 @@ public:
     bool seal() override {
         if (sealed_) return sound_;
         sealed_ = true;
-        sound_ = static_cast<FileStream&>(*body_).close();
+        // A file in place is a stdio one; a file beside its name is written behind the run.
+        sound_ = in_place() ? static_cast<FileStream&>(*body_).close() : static_cast<WriteBehindFile&>(*body_).close();
         return sound_;
     }
 
@@ -123,15 +124,6 @@ private:
     bool done_ = false;
 };
 
-std::unique_ptr<FileStream> stream_on(int fd) {
-    std::FILE* f = ::fdopen(fd, "w");
-    if (!f) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<FileStream>(f, true, true);
-}
-
 }  // namespace
 
 std::unique_ptr<OutputStream> DiskFileSystem::create_output(const std::string& name) {
@@ -159,16 +151,13 @@ std::unique_ptr<OutputStream> DiskFileSystem::create_output(const std::string& n
     int fd = ::openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
         const int anonymous_fd = ::dup(fd);
-        std::unique_ptr<FileStream> file = anonymous_fd >= 0 ? stream_on(fd) : nullptr;
-        if (!file) {
-            if (anonymous_fd >= 0)
-                ::close(anonymous_fd);
-            else
-                ::close(fd);
+        if (anonymous_fd < 0) {
+            ::close(fd);
             ::close(dir_fd);
             return nullptr;
         }
-        return std::make_unique<DiskOutput>(std::move(file), dir_fd, base, std::string(), anonymous_fd);
+        return std::make_unique<DiskOutput>(std::make_unique<WriteBehindFile>(fd), dir_fd, base, std::string(),
+                                            anonymous_fd);
     }
     for (int attempt = 0; attempt < 64; ++attempt) {
         const std::string temp = fresh_name(base);
@@ -177,12 +166,7 @@ std::unique_ptr<OutputStream> DiskFileSystem::create_output(const std::string& n
             if (errno == EEXIST) continue;
             break;
         }
-        std::unique_ptr<FileStream> file = stream_on(fd);
-        if (!file) {
-            ::unlinkat(dir_fd, temp.c_str(), 0);
-            break;
-        }
-        return std::make_unique<DiskOutput>(std::move(file), dir_fd, base, temp, -1);
+        return std::make_unique<DiskOutput>(std::make_unique<WriteBehindFile>(fd), dir_fd, base, temp, -1);
     }
     ::close(dir_fd);
     return nullptr;

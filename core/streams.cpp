@@ -5,9 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "source_file.h"
 
@@ -198,6 +203,149 @@ int FileStream::seek(long offset, int origin) {
     if (origin == SEEK_CUR) offset -= std::ftell(file_) - tell();
     pending_from_ = pending_to_ = 0;
     return std::fseek(file_, offset, origin);
+}
+
+// What the caller and the stream's thread share: the blocks handed over, oldest first.
+struct WriteBehindFile::writer {
+    struct block {
+        const char* data;
+        size_t n;
+    };
+    std::mutex mutex;
+    std::condition_variable work;  // a block came, or the end
+    std::condition_variable freed;  // a block was written
+    block queue[BLOCKS] = {};
+    int head = 0;
+    int queued = 0;
+    bool ending = false;
+    std::thread thread;
+};
+
+WriteBehindFile::WriteBehindFile(int fd) : fd_(fd), id_(descriptor_id(fd)) {
+    // Everything is made here, on the thread that opens the file: later the stream may be
+    // written from a thread that runs while the run forks its chunks, and a child must not
+    // inherit an allocator or thread list that such a thread held locked.
+    for (auto& block : blocks_) block.reset(new char[BLOCK_SIZE]);
+    room_ = blocks_[0].get();
+    room_end_ = room_ + BLOCK_SIZE;
+    writer_ = std::make_unique<writer>();
+    try {
+        writer_->thread = std::thread(&WriteBehindFile::run_writer, this);
+    } catch (const std::system_error&) {
+        writer_.reset();
+    }
+}
+
+WriteBehindFile::~WriteBehindFile() { close(); }
+
+void WriteBehindFile::write_out(const char* data, size_t n) {
+    while (n > 0 && !failed_) {
+        const ssize_t put = ::write(fd_, data, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            failed_ = true;
+            break;
+        }
+        data += put;
+        n -= static_cast<size_t>(put);
+    }
+}
+
+void WriteBehindFile::run_writer() {
+    writer& w = *writer_;
+    std::unique_lock lock(w.mutex);
+    for (;;) {
+        w.work.wait(lock, [&w] { return w.queued > 0 || w.ending; });
+        if (w.queued == 0) return;
+        const writer::block b = w.queue[w.head];
+        lock.unlock();
+        write_out(b.data, b.n);
+        lock.lock();
+        w.head = (w.head + 1) % BLOCKS;
+        --w.queued;
+        w.freed.notify_one();
+    }
+}
+
+void WriteBehindFile::hand_over() {
+    char* const block = blocks_[filling_].get();
+    const size_t n = static_cast<size_t>(room_ - block);
+    if (n == 0) return;
+    if (!writer_) {
+        write_out(block, n);
+        room_ = block;
+        return;
+    }
+    writer& w = *writer_;
+    {
+        std::unique_lock lock(w.mutex);
+        w.queue[(w.head + w.queued) % BLOCKS] = {block, n};
+        ++w.queued;
+        w.work.notify_one();
+        // The next block is free once fewer than all of them wait.
+        w.freed.wait(lock, [&w] { return w.queued < BLOCKS; });
+    }
+    filling_ = (filling_ + 1) % BLOCKS;
+    room_ = blocks_[filling_].get();
+    room_end_ = room_ + BLOCK_SIZE;
+}
+
+void WriteBehindFile::settle() {
+    if (!writer_) return;
+    writer& w = *writer_;
+    std::unique_lock lock(w.mutex);
+    w.freed.wait(lock, [&w] { return w.queued == 0; });
+}
+
+void WriteBehindFile::write(const char* data, size_t n) {
+    if (fd_ < 0) return;
+    while (n > 0) {
+        if (room_ == room_end_) hand_over();
+        const size_t take = std::min(n, static_cast<size_t>(room_end_ - room_));
+        std::memcpy(room_, data, take);
+        room_ += take;
+        data += take;
+        n -= take;
+    }
+}
+
+bool WriteBehindFile::flush() {
+    if (fd_ < 0) return !failed_;
+    hand_over();
+    settle();
+    return !failed_;
+}
+
+long WriteBehindFile::tell() {
+    if (fd_ < 0) return -1;
+    settle();
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    return at < 0 ? -1 : static_cast<long>(at + (room_ - blocks_[filling_].get()));
+}
+
+int WriteBehindFile::seek(long offset, int origin) {
+    if (fd_ < 0) return -1;
+    hand_over();
+    settle();
+    return ::lseek(fd_, offset, origin) < 0 ? -1 : 0;
+}
+
+bool WriteBehindFile::close() {
+    if (fd_ < 0) return !failed_;
+    hand_over();
+    if (writer_) {
+        {
+            std::lock_guard lock(writer_->mutex);
+            writer_->ending = true;
+        }
+        writer_->work.notify_one();
+        writer_->thread.join();
+        writer_.reset();
+    }
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    room_ = room_end_ = nullptr;
+    return !failed_ && closed;
 }
 
 MemoryStream::MemoryStream(std::shared_ptr<std::string> data) : data_(std::move(data)) {}

@@ -186,6 +186,50 @@ private:
     bool pending_collapsed_ = false;  // the pending text ends in a CR LF read as LF
 };
 
+// A file the run writes and never reads back, written behind the run: a full block
+// goes to a thread of the stream's own, which hands it to the kernel while the run
+// fills the next one, so the run does not wait for the kernel's copy. At most BLOCKS
+// blocks exist. flush(), seek(), tell(), rewind() and close() first wait until what
+// was handed over is written. A stream that cannot start its thread writes on the
+// calling thread. One thread at a time may use the stream.
+class WriteBehindFile : public Stream {
+public:
+    explicit WriteBehindFile(int fd);  // takes the descriptor over
+    ~WriteBehindFile() override;
+    WriteBehindFile(const WriteBehindFile&) = delete;
+    WriteBehindFile& operator=(const WriteBehindFile&) = delete;
+    void write(const char* data, size_t n) override;
+    long gets(char*, int) override { return -1; }
+    bool at_end() override { return true; }
+    int skip_line() override { return EOF; }
+    void rewind() override { seek(0, SEEK_SET); }
+    long tell() override;
+    int seek(long offset, int origin) override;
+    bool flush() override;
+    file_id identity() const override { return id_; }
+    // Writes out, ends the thread and closes; false when a write or the close failed.
+    bool close();
+
+    static constexpr size_t BLOCK_SIZE = 128 * 1024;
+    static constexpr int BLOCKS = 2;
+
+private:
+    struct writer;
+    // Hands the filled part of the current block on and moves to a free block.
+    void hand_over();
+    // Waits until every block handed over is written.
+    void settle();
+    // One block to the file; the first failure is kept and later blocks are dropped.
+    void write_out(const char* data, size_t n);
+    void run_writer();
+    int fd_;
+    file_id id_;
+    bool failed_ = false;  // set by whoever writes; read once settled
+    int filling_ = 0;
+    std::unique_ptr<char[]> blocks_[BLOCKS];
+    std::unique_ptr<writer> writer_;  // null when no thread could be started
+};
+
 // A growable in-memory file with one position, like a file opened "w+".
 class MemoryStream : public Stream {
 public:

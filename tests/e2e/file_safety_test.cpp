@@ -86,12 +86,17 @@ std::function<void()> stdin_from_pipe(const std::string& text) {
     };
 }
 
-// A file system that is full beyond a few kilobytes, for every file the run writes.
-void small_file_size_limit() {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
+// A file system that is full beyond `bytes`, for every file the run writes.
+std::function<void()> file_size_limit(rlim_t bytes) {
+    return [bytes] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
 }
+
+// Full beyond a few kilobytes.
+void small_file_size_limit() { file_size_limit(4096)(); }
 
 // Only root makes device nodes, and not in every container.
 bool can_make_device_node(const fs::path& dir) {
@@ -391,6 +396,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    small_file_size_limit},
+        // The listing fails only after many blocks of it were written; the image and
+        // the object file fit.
+        SafetyCase{"file_system_full_late_in_the_listing",
+                   [](const fs::path& d, const fs::path& io) {
+                       source_and_old_outputs(d, io);
+                       std::string many;
+                       for (int i = 0; i < 60000; ++i) many += kNop;
+                       write_file(d / "p.asm", many);
+                   },
+                   {"p.asm", "p.lst", "p.hex"},
+                   1,
+                   "ERROR: Unable to write list file 'p.lst'\n",
+                   {"p.lst", "p.hex", "p.obj", "p.eep"},
+                   {},
+                   {"p.lst", "p.hex"},
+                   {},
+                   {},
+                   {},
+                   file_size_limit(1 << 20)},
 
         // ---- A source that cannot be rewound is read once, in full ----
         SafetyCase{"source_from_a_fifo",
