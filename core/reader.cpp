@@ -213,6 +213,15 @@ struct line_block {
         care = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(control, semicolon)));
         text = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFFu;
     }
+    // Copies a block of a comment: its LF, CR and NUL bytes.
+    static uint32_t line_ends(const char* from, char* to) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                       _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        return static_cast<uint32_t>(_mm_movemask_epi8(ends));
+    }
     static size_t first(uint32_t mask) { return static_cast<size_t>(std::countr_zero(mask)); }
     static size_t past_last(uint32_t mask) { return static_cast<size_t>(32 - std::countl_zero(mask)); }
     static uint32_t before(size_t at) { return (uint32_t {1} << at) - 1; }
@@ -228,6 +237,12 @@ struct line_block {
         std::memcpy(also, &w, sizeof w);
         care = care_bytes(w);
         text = non_space_bytes(w);
+    }
+    static uint64_t line_ends(const char* from, char* to) {
+        uint64_t w;
+        std::memcpy(&w, from, sizeof w);
+        std::memcpy(to, &w, sizeof w);
+        return bytes_equal(w, '\n') | bytes_equal(w, '\r') | zero_bytes(w);
     }
     static size_t first(uint64_t mask) { return static_cast<size_t>(std::countr_zero(mask)) / 8; }
     static size_t past_last(uint64_t mask) { return static_cast<size_t>(63 - std::countl_zero(mask)) / 8 + 1; }
@@ -292,22 +307,28 @@ bool take_line_in_place(asm_context& ctx, char*& end) {
         }
     }
 comment:
-    // The comment goes to the listing only: on to the line end, as the stream reads it.
-    for (size_t k = i;; ++k) {
-        if (k >= bound) return false;
-        const char c = text[k];
-        listing[k] = c;
-        if (c == '\n') {
-            stored = taken = k + 1;
+    // The comment goes to the listing only: on to the line end, as the stream reads it,
+    // a block at a time while no byte of it ends a line.
+    for (size_t k = i;;) {
+        if (k + line_block::SIZE > bound) return false;
+        const auto stops = line_block::line_ends(text + k, listing + k);
+        if (!stops) {
+            k += line_block::SIZE;
+            continue;
+        }
+        const size_t at = k + line_block::first(stops);
+        if (text[at] == '\n') {
+            stored = taken = at + 1;
             break;
         }
-        if (c == '\r' && text[k + 1] == '\n') {
-            listing[k] = '\n';
-            stored = k + 1;
-            taken = k + 2;
+        if (text[at] == '\r' && text[at + 1] == '\n') {
+            listing[at] = '\n';
+            stored = at + 1;
+            taken = at + 2;
             break;
         }
-        if (c == '\0') return false;
+        if (text[at] == '\0') return false;
+        k = at + 1;  // a CR of the comment's own
     }
 line_end:
     listing[stored] = '\0';
