@@ -402,13 +402,20 @@ protected:
 };
 
 TEST_P(LinesInPlace, ReadAsThroughGets) {
-    const InPlaceRow& row = GetParam();
-    MemoryStream in_place(std::make_shared<std::string>(row.source));
-    LinesOnly through_gets(row.source);
-    const auto expected = lines_of(through_gets);
-    const std::string listed = list();
-    EXPECT_EQ(lines_of(in_place), expected);
-    EXPECT_EQ(list(), listed + listed);
+    // As the source's end, and with more lines behind, so that its lines are read a
+    // block at a time and not only near the end of what the stream holds.
+    std::string more;
+    for (int i = 0; i < 8; ++i) more += "        ldi   r16, 1 ; more\n";
+    for (const std::string& source : {GetParam().source, GetParam().source + more}) {
+        SCOPED_TRACE(source.size());
+        MemoryStream in_place(std::make_shared<std::string>(source));
+        LinesOnly through_gets(source);
+        const std::string before = list();
+        const auto expected = lines_of(through_gets);
+        const std::string listed = list().substr(before.size());
+        EXPECT_EQ(lines_of(in_place), expected);
+        EXPECT_EQ(list(), before + listed + listed);
+    }
 }
 
 std::string repeated(size_t n, char c) { return std::string(n, c); }
