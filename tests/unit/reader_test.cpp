@@ -438,13 +438,17 @@ INSTANTIATE_TEST_SUITE_P(
         InPlaceRow{"nul_in_the_text", bytes("nop\0 x\nab\0\ninc r1\n")},
         InPlaceRow{"nul_in_the_comment", bytes("nop ; a\0b\nnop\n")},
         InPlaceRow{"no_final_line_end", "nop\nldi r16,2 ; c"},
+        InPlaceRow{"text_ends_at_a_block_end", repeated(16, 'a') + "\n" + repeated(16, 'b') + "   \n" +
+                                                   repeated(32, 'c') + "\n" + repeated(15, 'd') + " \n" +
+                                                   repeated(16, 'e') + "; c\n" + repeated(24, 'f') + "\t\n"},
         InPlaceRow{"control_and_high_bytes", "a\x01\x1f\x7f\xe9 ; \x02\n\x80\xff\n"},
         InPlaceRow{"line_ends_near_the_room",
                    repeated(505, 'a') + "\n" + repeated(508, 'b') + "\n" + repeated(509, 'c') + "\n" +
                        repeated(510, 'd') + "\n" + repeated(511, 'e') + "\n" + repeated(508, 'f') + "\r\n" +
                        repeated(509, 'g') + "\r\n" + repeated(510, 'h') + "\r\n" + "x" + repeated(500, ' ') +
                        ";" + repeated(7, 'i') + "\n" + "x" + repeated(500, ' ') + ";" + repeated(8, 'i') + "\n" +
-                       "x" + repeated(500, ' ') + ";" + repeated(9, 'i') + "\n" + "y;" + repeated(510, 'j') +
+                       "x" + repeated(500, ' ') + ";" + repeated(9, 'i') + "\n" +
+                       "x" + repeated(494, ' ') + ";" + repeated(14, 'k') + "\n" + "y;" + repeated(510, 'j') +
                        "\nnop\n"}),
     RowName());
 
