@@ -149,6 +149,14 @@ med = lambda key: statistics.median(runs[key])
 sizes_of = lambda shape: sorted({k[2] for k in runs if k[1] == shape})
 peak = lambda key: max(rss[key]) / 1024
 
+
+def ratios(tool, shape, size, against, digits):
+    """The tool's median over the reference's, for each format: the floor is timed per
+    format, the x86 assembler once."""
+    ref = lambda f: (against, shape, size, f if against == "floor" else "-")
+    return " ".join(f"{med((tool, shape, size, f)) / med(ref(f)):.{digits}f}" for f in formats)
+
+
 print()
 print(f"{'tool':7} {'shape':7} {'lines':>8} {'format':>6} {'median s':>9} {'lines/s':>11} {'peak RSS MiB (each run)'}")
 order = {s: i for i, s in enumerate(shapes)}
@@ -161,22 +169,17 @@ print()
 print("median ratios per shape and size for -i -m -g: tevasm/(as --32 -o), tevasm/floor")
 for shape in shapes:
     for size in sizes_of(shape):
-        gas = med(("as", shape, size, "-"))
-        plain = " ".join(f"{med(('tevasm', shape, size, f)) / gas:.3f}" for f in formats)
-        floor = " ".join(f"{med(('tevasm', shape, size, f)) / med(('floor', shape, size, f)):.2f}" for f in formats)
         extra = ""
         if ("as-a", shape, size, "-") in runs:
-            gas_a = med(("as-a", shape, size, "-"))
-            extra = "   against as -a: " + " ".join(f"{med(('tevasm', shape, size, f)) / gas_a:.3f}" for f in formats)
-        print(f"  {shape:6} {size:8d} lines: {plain}   against the floor: {floor}{extra}")
+            extra = "   against as -a: " + ratios("tevasm", shape, size, "as-a", 3)
+        print(f"  {shape:6} {size:8d} lines: {ratios('tevasm', shape, size, 'as', 3)}   "
+              f"against the floor: {ratios('tevasm', shape, size, 'floor', 2)}{extra}")
 if any(k[0] == "plain" for k in runs):
     print()
     print("the plain Release build (no profile), median ratios for -i -m -g: plain/(as --32 -o)")
     for shape in shapes:
         for size in sizes_of(shape):
-            gas = med(("as", shape, size, "-"))
-            plain = " ".join(f"{med(('plain', shape, size, f)) / gas:.3f}" for f in formats)
-            print(f"  {shape:6} {size:8d} lines: {plain}")
+            print(f"  {shape:6} {size:8d} lines: {ratios('plain', shape, size, 'as', 3)}")
 
 # Pass 2 in one process, and the processor time of every process of a run beside its
 # wall time: the chunks of pass 2 spend more of it, on more processors.
@@ -185,10 +188,8 @@ print()
 print("pass 2 in one process (TEVASM_JOBS=1), median ratios for -i -m -g: against as --32 -o, against the floor")
 for shape in shapes:
     for size in sizes_of(shape):
-        gas = med(("as", shape, size, "-"))
-        one = " ".join(f"{med(('one', shape, size, f)) / gas:.3f}" for f in formats)
-        floor = " ".join(f"{med(('one', shape, size, f)) / med(('floor', shape, size, f)):.2f}" for f in formats)
-        print(f"  {shape:6} {size:8d} lines: {one}   against the floor: {floor}")
+        print(f"  {shape:6} {size:8d} lines: {ratios('one', shape, size, 'as', 3)}   "
+              f"against the floor: {ratios('one', shape, size, 'floor', 2)}")
 print()
 print("processor seconds (user + system, all processes), median, -i: tevasm, pass 2 in one process, as --32 -o")
 for shape in shapes:
