@@ -526,16 +526,13 @@ private:
 // whose outputs are written: what the chunk's process would have done, to the run's own
 // streams. The counts of the chunks above stay.
 int resume_at(asm_context& ctx, const chunk& c) {
-    const int32_t errors = *ctx.error_count, warnings = ctx.warning_count, code = *ctx.code_word_count;
-    const int32_t constants = ctx.constant_word_count, max_address = ctx.max_program_address;
+    // The counts start_pass sets back; the others it leaves as the chunks made them.
+    const int32_t errors = *ctx.error_count, warnings = ctx.warning_count;
     start_pass(ctx, 2);
     // Pass 1 read the file: only a file gone since fails here.
     if (!take_start(ctx, *c.from)) return ST_FILE_ACCESS;
     *ctx.error_count = errors;
     ctx.warning_count = warnings;
-    *ctx.code_word_count = code;
-    ctx.constant_word_count = constants;
-    ctx.max_program_address = max_address;
     ctx.chunk_watch = UINT64_MAX;
     statement st;
     return pass_loop(ctx, st, 2);
