@@ -397,17 +397,28 @@ void let_go(char* at, size_t n) {
     madvise(at, n, MADV_DONTNEED);
 }
 
-// Bytes of a part to a stream, a slice at a time, mapped in before it is written.
+// The bytes of a part a slice at a time, each mapped in before `f` takes it and let go
+// after. A slice holds whole image records.
 constexpr size_t SLICE_SIZE = size_t{256} << 10;
-static_assert(HEAD_SIZE % 4096 == 0 && PART_SIZE % SLICE_SIZE == 0 && SLICE_SIZE % 4096 == 0);
+constexpr size_t IMAGE_RECORD = 8;
+static_assert(HEAD_SIZE % 4096 == 0 && PART_SIZE % SLICE_SIZE == 0 && SLICE_SIZE % 4096 == 0 &&
+              SLICE_SIZE % IMAGE_RECORD == 0);
 
-void write_part(Stream* s, char* part, size_t size) {
+template <class F>
+void by_slices(char* part, size_t size, F&& f) {
     for (size_t at = 0; at < size; at += SLICE_SIZE) {
         const size_t n = std::min(SLICE_SIZE, size - at);
         map_in(part + at, n);
-        if (s) s->write(part + at, n);
+        f(part + at, n);
         let_go(part + at, n);
     }
+}
+
+// Bytes of a part to a stream.
+void write_part(Stream* s, char* part, size_t size) {
+    by_slices(part, size, [s](const char* slice, size_t n) {
+        if (s) s->write(slice, n);
+    });
 }
 
 // The console lines and the listing of one chunk, to the run's own streams.
@@ -437,22 +448,18 @@ void add_counts(asm_context& ctx, const chunk& c) {
 void write_images(asm_context& ctx, chunk& c) {
     const chunk_result& r = *c.result();
     write_part(ctx.io_channel[CH_OBJECT], c.part(PART_OBJECT), r.sizes[PART_OBJECT]);
-    char* const events = c.part(PART_IMAGE);
-    for (size_t at = 0; at + 8 <= r.sizes[PART_IMAGE]; at += 8) {
-        if (at % SLICE_SIZE == 0) {
-            if (at) let_go(events + at - SLICE_SIZE, SLICE_SIZE);
-            map_in(events + at, std::min(SLICE_SIZE, r.sizes[PART_IMAGE] - at));
+    by_slices(c.part(PART_IMAGE), r.sizes[PART_IMAGE], [&ctx](const char* slice, size_t n) {
+        for (const char* p = slice; p + IMAGE_RECORD <= slice + n; p += IMAGE_RECORD) {
+            int32_t address;
+            uint16_t value;
+            std::memcpy(&address, p, 4);
+            std::memcpy(&value, p + 4, 2);
+            if (p[6] == 'p')
+                io_write_program(ctx, address, value, p[7]);
+            else
+                io_write_eeprom(ctx, address, static_cast<uint8_t>(value), p[7]);
         }
-        const char* p = events + at;
-        int32_t address;
-        uint16_t value;
-        std::memcpy(&address, p, 4);
-        std::memcpy(&value, p + 4, 2);
-        if (p[6] == 'p')
-            io_write_program(ctx, address, value, p[7]);
-        else
-            io_write_eeprom(ctx, address, static_cast<uint8_t>(value), p[7]);
-    }
+    });
     munmap(c.part(PART_OBJECT), 2 * PART_SIZE);
 }
 
