@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -176,6 +178,8 @@ struct chunk {
     const chunk_start* next = nullptr;  // where the next chunk starts; null for the last
     char* area = nullptr;
     pid_t pid = -1;
+    // What the chunk told, kept once it ended: its memory goes back while later ones are written.
+    chunk_result ended{};
     chunk_result* result() const { return reinterpret_cast<chunk_result*>(area); }
     char* part(int p) const { return area + HEAD_SIZE + static_cast<size_t>(p) * PART_SIZE; }
 };
@@ -423,7 +427,7 @@ void write_part(Stream* s, char* part, size_t size) {
 
 // The console lines and the listing of one chunk, to the run's own streams.
 void write_text(asm_context& ctx, chunk& c) {
-    const chunk_result& r = *c.result();
+    const chunk_result& r = c.ended;
     for (const char *p = c.part(PART_CONSOLE), *end = p + r.sizes[PART_CONSOLE]; p + 5 <= end;) {
         uint32_t n;
         std::memcpy(&n, p + 1, 4);
@@ -431,12 +435,11 @@ void write_text(asm_context& ctx, chunk& c) {
         p += 5 + n;
     }
     write_part(ctx.io_channel[CH_LIST], c.part(PART_LIST), r.sizes[PART_LIST]);
-    munmap(c.part(PART_CONSOLE), 2 * PART_SIZE);
 }
 
 // What a chunk counted, to the run's counts.
 void add_counts(asm_context& ctx, const chunk& c) {
-    const chunk_result& r = *c.result();
+    const chunk_result& r = c.ended;
     *ctx.error_count += r.errors;
     ctx.warning_count += r.warnings;
     *ctx.code_word_count += r.code_words;
@@ -446,7 +449,7 @@ void add_counts(asm_context& ctx, const chunk& c) {
 
 // The object records and the image writes of one chunk.
 void write_images(asm_context& ctx, chunk& c) {
-    const chunk_result& r = *c.result();
+    const chunk_result& r = c.ended;
     write_part(ctx.io_channel[CH_OBJECT], c.part(PART_OBJECT), r.sizes[PART_OBJECT]);
     by_slices(c.part(PART_IMAGE), r.sizes[PART_IMAGE], [&ctx](const char* slice, size_t n) {
         for (const char* p = slice; p + IMAGE_RECORD <= slice + n; p += IMAGE_RECORD) {
@@ -460,7 +463,14 @@ void write_images(asm_context& ctx, chunk& c) {
                 io_write_eeprom(ctx, address, static_cast<uint8_t>(value), p[7]);
         }
     });
-    munmap(c.part(PART_OBJECT), 2 * PART_SIZE);
+}
+
+// The memory of a chunk both writers are done with. Its pages are freed with the last
+// mapping of them, which costs about a millisecond a chunk: on a thread of its own
+// while later chunks are written, rather than all at the end.
+void release_memory(asm_context&, chunk& c) {
+    if (c.area) munmap(c.area, AREA_SIZE);
+    c.area = nullptr;
 }
 
 // Writes the chunks handed to it, in order, with `write`: as they are handed, or, once
@@ -475,6 +485,10 @@ public:
     ~chunk_writer() { finish(); }
     chunk_writer(const chunk_writer&) = delete;
     chunk_writer& operator=(const chunk_writer&) = delete;
+    // Called on the writing side after each chunk written.
+    std::function<void()> after;
+    // Chunks written so far.
+    size_t done() const { return done_.load(std::memory_order_acquire); }
     // From now on on a thread, if one can be started.
     void set_going() {
         if (thread_.joinable()) return;
@@ -486,12 +500,17 @@ public:
     // Chunks up to `count` may be written.
     void hand(size_t count) {
         if (!thread_.joinable()) {
-            while (written_ < count) write_(ctx_, chunks_[written_++]);
+            // Without a thread, the writer of the spent memory is handed to from two at once.
+            std::lock_guard<std::mutex> lock(inline_);
+            while (written_ < count) {
+                write_(ctx_, chunks_[written_++]);
+                wrote();
+            }
             return;
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            handed_ = count;
+            handed_ = std::max(handed_, count);
         }
         wake_.notify_one();
     }
@@ -515,18 +534,24 @@ private:
                 if (next >= handed_) return;
             }
             write_(ctx_, chunks_[next]);
+            wrote();
         }
+    }
+    void wrote() {
+        done_.fetch_add(1, std::memory_order_acq_rel);
+        if (after) after();
     }
 
     asm_context& ctx_;
     std::vector<chunk>& chunks_;
     write_fn write_;
     std::thread thread_;
-    std::mutex mutex_;
+    std::mutex mutex_, inline_;
     std::condition_variable wake_;
     size_t handed_ = 0;
     size_t written_ = 0;  // by hand(), before the thread
     bool closed_ = false;
+    std::atomic<size_t> done_{0};
 };
 
 // Pass 2 in one piece from the start of `c`, whose chunk before it ended as planned and
@@ -570,7 +595,8 @@ bool chunk_pass2(asm_context& ctx, int& status) {
         int wstatus = 0;
         while (waitpid(c.pid, &wstatus, 0) < 0 && errno == EINTR) {
         }
-        return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 && c.result()->done;
+        c.ended = *c.result();
+        return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 && c.ended.done;
     };
     // At most pass2_jobs processes at a time, each started once the oldest running one
     // ended. The outputs of a chunk are written as soon as it and all above it ended as
@@ -580,7 +606,10 @@ bool chunk_pass2(asm_context& ctx, int& status) {
     size_t started = 0, ended = 0, good = 0;
     bool starting = true, failed = false;
     {
+        // Declared first, ended last: the writers hand it what they are done with.
+        chunk_writer spent(ctx, chunks, release_memory);
         chunk_writer text(ctx, chunks, write_text), images(ctx, chunks, write_images);
+        text.after = images.after = [&] { spent.hand(std::min(text.done(), images.done())); };
         auto fill = [&] {
             while (starting && started < chunks.size() && started - ended < jobs) {
                 if (start(chunks[started]))
@@ -589,6 +618,8 @@ bool chunk_pass2(asm_context& ctx, int& status) {
                     starting = false;
             }
             if (!starting || started == chunks.size()) {
+                // The writers' threads hand to this one as soon as they run.
+                spent.set_going();
                 text.set_going();
                 images.set_going();
             }
@@ -614,17 +645,14 @@ bool chunk_pass2(asm_context& ctx, int& status) {
         }
     }
     if (good == chunks.size()) {
-        const chunk_result& last = *chunks.back().result();
+        const chunk_result& last = chunks.back().ended;
         ctx.cseg_counter = last.cseg;
         ctx.dseg_counter = last.dseg;
         ctx.eseg_counter = last.eseg;
         ctx.current_segment = last.segment;
         status = PASS_DONE;
     }
-    // Only the head is left of a written chunk: its parts' addresses may belong to other
-    // mappings by now.
-    for (size_t i = 0; i < chunks.size(); ++i)
-        if (chunks[i].area) munmap(chunks[i].area, i < good ? HEAD_SIZE : AREA_SIZE);
+    for (chunk& c : chunks) release_memory(ctx, c);
     ctx.pass2_chunks = static_cast<int>(good);
     if (good == 0) return false;
     if (good < chunks.size()) {
