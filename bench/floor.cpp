@@ -3,10 +3,12 @@
 // other work. A run of the assembler cannot be faster than this.
 //
 //   floor SOURCE... -- REFERENCE OUTPUT [REFERENCE OUTPUT...]
+//   floor --
 //
 // Each REFERENCE (an output of an earlier run) is loaded first; then, timed, every
 // SOURCE is read twice and each OUTPUT is removed and written afresh with the
-// reference's bytes. Prints the timed part's seconds on standard output.
+// reference's bytes. Prints the timed part's seconds on standard output. With nothing
+// after the "--" (and no SOURCE) it does nothing: a run that only starts and ends.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -64,8 +66,8 @@ int main(int argc, char** argv) {
     std::vector<const char*> sources;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) sources.push_back(argv[i]);
-    if (sources.empty() || i == argc || (argc - i - 1) % 2 != 0) {
-        std::fprintf(stderr, "usage: floor SOURCE... -- REFERENCE OUTPUT [REFERENCE OUTPUT...]\n");
+    if (i == argc || (argc - i - 1) % 2 != 0 || (sources.empty() && argc - i - 1 > 0)) {
+        std::fprintf(stderr, "usage: floor SOURCE... -- REFERENCE OUTPUT [REFERENCE OUTPUT...], or floor --\n");
         return 2;
     }
     std::vector<std::pair<std::string, const char*>> outputs;

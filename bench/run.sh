@@ -12,7 +12,10 @@
 # The reference is plain `as --32 -o` on the x86 twin of each source; `as --32 -a`
 # (with a listing) is timed for the normal shape too. The floor (bench/floor.cpp)
 # reads each source twice and writes the bytes of tevasm's outputs, with large
-# read() and write() calls and nothing else; it reports the time of that part.
+# read() and write() calls and nothing else; it reports the time of that part, which
+# leaves out what every timed command here costs besides its work (/usr/bin/time, the
+# start and end of a process, the clock readings around them): that is added, as the
+# time of a floor run that does nothing, timed as tevasm is.
 # Prints median times, lines per second, the ratios, time(1M)/time(100K) and the
 # peak resident memory of every run, then checks the targets; the exit status is
 # 1 when a target is missed. A plain Release build (no profile) is timed beside the
@@ -125,6 +128,7 @@ for ((round = 1; round <= rounds; ++round)); do
             measure as "$shape" "$size" - as --32 -o "$n.o" "$n.s"
             # shellcheck disable=SC2046
             measure floor "$shape" "$size" "$format" ./floor $(floor_args "$n" "$format")
+            measure floor-null - 0 - ./floor --
         done
         [ "$shape" = normal ] && measure as-a "$shape" "$size" - as --32 -a="$n.s.lst" -o "$n.o" "$n.s"
     done
@@ -146,24 +150,35 @@ for line in open(sys.argv[1]):
 formats = ["-i", "-m", "-g"]
 shapes = ["normal", "dense", "wide", "few"]
 med = lambda key: statistics.median(runs[key])
+# A process that starts and ends, timed as every command here is: part of the floor.
+null = med(("floor-null", "-", 0, "-"))
+# The floor's work and that, or its work alone.
+floor_of = lambda shape, size, f: med(("floor", shape, size, f)) + null
 sizes_of = lambda shape: sorted({k[2] for k in runs if k[1] == shape})
 peak = lambda key: max(rss[key]) / 1024
 
 
 def ratios(tool, shape, size, against, digits):
     """The tool's median over the reference's, for each format: the floor is timed per
-    format, the x86 assembler once."""
-    ref = lambda f: (against, shape, size, f if against == "floor" else "-")
-    return " ".join(f"{med((tool, shape, size, f)) / med(ref(f)):.{digits}f}" for f in formats)
+    format (its work, or with "floor-work" its work alone), the x86 assembler once."""
+    def ref(f):
+        if against == "floor":
+            return floor_of(shape, size, f)
+        if against == "floor-work":
+            return med(("floor", shape, size, f))
+        return med((against, shape, size, "-"))
+    return " ".join(f"{med((tool, shape, size, f)) / ref(f):.{digits}f}" for f in formats)
 
 
 print()
 print(f"{'tool':7} {'shape':7} {'lines':>8} {'format':>6} {'median s':>9} {'lines/s':>11} {'peak RSS MiB (each run)'}")
 order = {s: i for i, s in enumerate(shapes)}
-for key in sorted(runs, key=lambda k: (order[k[1]], k[2], k[0], k[3])):
+for key in sorted(runs, key=lambda k: (order.get(k[1], len(shapes)), k[2], k[0], k[3])):
     t = med(key)
-    mib = " ".join(f"{kb / 1024:.1f}" for kb in rss[key]) if key[0] != "floor" else ""
+    mib = " ".join(f"{kb / 1024:.1f}" for kb in rss[key]) if not key[0].startswith("floor") else ""
     print(f"{key[0]:7} {key[1]:7} {key[2]:8d} {key[3]:>6} {t:9.4f} {key[2] / t:11.0f} {mib}")
+print(f"the floor is its work (rows 'floor') plus {null * 1000:.1f} ms, the median of a floor run "
+      "that does nothing (rows 'floor-null'), timed as tevasm is")
 
 print()
 print("median ratios per shape and size for -i -m -g: tevasm/(as --32 -o), tevasm/floor")
@@ -173,7 +188,8 @@ for shape in shapes:
         if ("as-a", shape, size, "-") in runs:
             extra = "   against as -a: " + ratios("tevasm", shape, size, "as-a", 3)
         print(f"  {shape:6} {size:8d} lines: {ratios('tevasm', shape, size, 'as', 3)}   "
-              f"against the floor: {ratios('tevasm', shape, size, 'floor', 2)}{extra}")
+              f"against the floor: {ratios('tevasm', shape, size, 'floor', 2)} "
+              f"(its work alone: {ratios('tevasm', shape, size, 'floor-work', 2)}){extra}")
 if any(k[0] == "plain" for k in runs):
     print()
     print("the plain Release build (no profile), median ratios for -i -m -g: plain/(as --32 -o)")
@@ -204,7 +220,7 @@ for shape in shapes:
     for f in formats:
         t = med(("tevasm", shape, big, f))
         checks.append((f"{shape} {f}: tevasm/as at 1M lines {t / gas:.3f} <= 0.25", t / gas <= 0.25))
-        floor = med(("floor", shape, big, f))
+        floor = floor_of(shape, big, f)
         checks.append((f"{shape} {f}: tevasm/floor at 1M lines {t / floor:.2f} <= 2.5", t / floor <= 2.5))
 for shape in ("normal", "dense"):
     for f in formats:
