@@ -400,6 +400,26 @@ constexpr auto kActionOfCode = [] {
 
 }  // namespace
 
+bool define_equ_in_place(asm_context& ctx, statement& st) {
+    // What a definition shows is taken from the line that read_line gives.
+    if (ctx.observer) return false;
+    token& name = st.stmt_token;
+    equ_line line;
+    if (!peek_equ_line(ctx, name, line)) return false;
+    // The value comes first, and the entry is made only for a line that needs nothing
+    // else. dir_equ makes the entry first, so an expression that names it finds the 0
+    // that it gives the entry; here that name is not known yet, and dir_equ takes the line.
+    int32_t v = 0;
+    const char* end = expr_eval_source(ctx, line.expression, st.arg_token, v);
+    plain_line taken;
+    if (!end || !end_equ_line(line, end, taken)) return false;
+    symbol* s = ctx.symbols.sym_insert_new(name.text, SYM_VARIABLE, SV_EQU, 1, name.hash);
+    if (!s) return false;
+    s->value = v;
+    take_plain_line(ctx, taken);
+    return true;
+}
+
 Outcome run_directive(asm_context& ctx, statement& st, int16_t code) {
     if (code >= 0 && static_cast<size_t>(code) < kActionOfCode.size() && kActionOfCode[static_cast<size_t>(code)])
         return kActionOfCode[static_cast<size_t>(code)](ctx, st);

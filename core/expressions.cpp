@@ -57,6 +57,62 @@ int variable_value(asm_context& ctx, token& tok, int32_t& value) {
     return ST_OK;
 }
 
+// A unary operator's code applied to v.
+int32_t unary_value(int code, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    switch (code) {
+    case 0: return u == 0;
+    case 1: return static_cast<int32_t>(~u);
+    default: return static_cast<int32_t>(0u - u);
+    }
+}
+
+// A binary operator's code applied to a and b, into result; 25 for a division by zero.
+int binary_value(int code, int32_t a, int32_t b, int32_t& result) {
+    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+    uint32_t r = 0;
+    switch (kOperators[code].op_class) {
+    case ARITHMETIC:
+        if (code == 3) r = ua * ub;
+        else if (code == 4) {
+            if (b == 0) return 25;
+            // The one quotient that does not fit wraps like the rest.
+            r = (a == INT32_MIN && b == -1) ? ua : static_cast<uint32_t>(a / b);
+        } else if (code == 5) r = ua + ub;
+        else r = ua - ub;
+        break;
+    case COMPARISON:
+        switch (code) {
+        case 7: r = a < b; break;
+        case 8: r = a <= b; break;
+        case 9: r = a > b; break;
+        case 10: r = a >= b; break;
+        case 11: r = a == b; break;
+        default: r = a != b; break;
+        }
+        break;
+    case BITWISE: {
+        unsigned count = ub & 0xFF;
+        switch (code) {
+        case 13: r = ua & ub; break;
+        case 14: r = ua ^ ub; break;
+        case 15: r = ua | ub; break;
+        // Counts of 32 and more shift every bit out.
+        case 18: r = count >= 32 ? 0 : ua << count; break;
+        default: r = count >= 32 ? 0 : ua >> count; break;
+        }
+        break;
+    }
+    case LOGICAL:
+        r = code == 16 ? (a != 0 && b != 0) : (a != 0 || b != 0);
+        break;
+    default:
+        return 33;
+    }
+    result = static_cast<int32_t>(r);
+    return ST_OK;
+}
+
 struct Evaluator {
     // The stacks are written before they are read: they are left unset, since
     // clearing 1 KB at every operand would cost more than evaluating it.
@@ -76,63 +132,18 @@ struct Evaluator {
     }
 
     int apply(int16_t code) {
-        if (code < 0 || code >= static_cast<int16_t>(sizeof kOperators / sizeof kOperators[0])) return 32;
-        const Operator& op = kOperators[code];
-        if (op.op_class == UNARY) {
+        if (code < 0 || code >= OPERATOR_COUNT) return 32;
+        if (kOperators[code].op_class == UNARY) {
             if (value_top < 0) return 28;
-            uint32_t v = static_cast<uint32_t>(values[value_top]);
-            switch (code) {
-            case 0: v = v == 0; break;
-            case 1: v = ~v; break;
-            default: v = 0u - v; break;
-            }
-            values[value_top] = static_cast<int32_t>(v);
+            values[value_top] = unary_value(code, values[value_top]);
             return ST_OK;
         }
         if (value_top < 1) return 28;
-        int32_t a = values[value_top - 1], b = values[value_top];
-        uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
-        uint32_t r = 0;
-        switch (op.op_class) {
-        case ARITHMETIC:
-            if (code == 3) r = ua * ub;
-            else if (code == 4) {
-                if (b == 0) return 25;
-                // The one quotient that does not fit wraps like the rest.
-                r = (a == INT32_MIN && b == -1) ? ua : static_cast<uint32_t>(a / b);
-            } else if (code == 5) r = ua + ub;
-            else r = ua - ub;
-            break;
-        case COMPARISON:
-            switch (code) {
-            case 7: r = a < b; break;
-            case 8: r = a <= b; break;
-            case 9: r = a > b; break;
-            case 10: r = a >= b; break;
-            case 11: r = a == b; break;
-            default: r = a != b; break;
-            }
-            break;
-        case BITWISE: {
-            unsigned count = ub & 0xFF;
-            switch (code) {
-            case 13: r = ua & ub; break;
-            case 14: r = ua ^ ub; break;
-            case 15: r = ua | ub; break;
-            // Counts of 32 and more shift every bit out.
-            case 18: r = count >= 32 ? 0 : ua << count; break;
-            default: r = count >= 32 ? 0 : ua >> count; break;
-            }
-            break;
-        }
-        case LOGICAL:
-            r = code == 16 ? (a != 0 && b != 0) : (a != 0 || b != 0);
-            break;
-        default:
-            return 33;
-        }
+        int32_t r = 0;
+        if (const int status = binary_value(code, values[value_top - 1], values[value_top], r); status != ST_OK)
+            return status;
         --value_top;
-        values[value_top] = static_cast<int32_t>(r);
+        values[value_top] = r;
         return ST_OK;
     }
 
@@ -308,6 +319,142 @@ int skip_expression(asm_context& ctx, token& tok) {
     }
 }
 
+// Blanks of a line as it lies in the source: white space but the line end, which
+// read_line makes spaces of.
+constexpr bool source_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r' && c != '\n'); }
+
+// A number at p in one of scan_plain_number's forms with nothing of a name or a number
+// behind it (that would make another token of its digits), p moved behind it.
+bool source_number(const char*& p, int32_t& v) {
+    const char* q = p;
+    uint32_t u = static_cast<uint32_t>(*q - '0');
+    if (u >= 1 && u <= 9) {
+        // Up to nine digits: the tokenizer's own quick form.
+        const char* const last = q + 9;
+        for (uint32_t d; ++q < last && (d = static_cast<uint32_t>(*q - '0')) <= 9;) u = u * 10 + d;
+        v = static_cast<int32_t>(u);
+    } else {
+        int end = 0;
+        if (!scan_plain_number(q, end, v)) return false;
+        q += end;
+    }
+    const unsigned char c = static_cast<unsigned char>(*q);
+    p = q;
+    return !kNameLower[c] && c != '$';
+}
+
+// The binary operator at p as the tokenizer reads it: its code and its length, or -1.
+// The byte behind p is read only behind an operator's first character.
+int source_operator(const char* p, int& length) {
+    length = 1;
+    auto pair = [&](char with, int longer, int alone) {
+        if (p[1] != with) return alone;
+        length = 2;
+        return longer;
+    };
+    switch (*p) {
+    case '*': return 3;
+    case '/': return 4;
+    case '+': return 5;
+    case '-': return 6;
+    case '<': return p[1] == '=' ? pair('=', 8, 7) : pair('<', 18, 7);
+    case '>': return p[1] == '=' ? pair('=', 10, 9) : pair('>', 19, 9);
+    case '=': return pair('=', 11, -1);
+    case '!': return pair('=', 12, -1);
+    case '&': return pair('&', 16, 13);
+    case '^': return 14;
+    case '|': return pair('|', 17, 15);
+    default: return -1;
+    }
+}
+
+// An expression read where its line lies in the source, without the tokenizer: numbers
+// in their plain forms, names of values, the operators and parentheses, taken as the
+// tokenizer and the evaluator take them, over stacks that never reach the evaluator's
+// bounds. Anything else (a function, a name not known, a division by zero, a deep or a
+// long expression, any other character) gives up and leaves the expression to the
+// evaluator, which reports what it finds. Returns the byte behind it or null.
+const char* eval_in_place(asm_context& ctx, const char* p, token& tok, int32_t& result) {
+    constexpr int DEPTH = 32;
+    constexpr int16_t OPEN = -1;  // a '(' on the operator stack
+    int32_t values[DEPTH];
+    int16_t ops[DEPTH];
+    int value_top = -1, op_top = -1;
+    auto reduce = [&](int precedence) {
+        for (; op_top >= 0 && ops[op_top] != OPEN && kOperators[ops[op_top]].precedence >= precedence; --op_top) {
+            const int code = ops[op_top];
+            if (kOperators[code].op_class == UNARY) {
+                values[value_top] = unary_value(code, values[value_top]);
+            } else {
+                --value_top;
+                if (binary_value(code, values[value_top], values[value_top + 1], values[value_top]) != ST_OK)
+                    return false;
+            }
+        }
+        return true;
+    };
+    for (;;) {
+        // An operand, behind its unary operators and opening parentheses.
+        for (;;) {
+            while (source_blank(static_cast<unsigned char>(*p))) ++p;
+            const char c = *p;
+            int16_t code;
+            if (c == '(') code = OPEN;
+            else if (c == '-') code = 2;
+            else if (c == '~') code = 1;
+            else if (c == '!') code = 0;
+            else break;
+            if (op_top == DEPTH - 1) return nullptr;
+            ops[++op_top] = code;
+            ++p;
+        }
+        if (value_top == DEPTH - 1) return nullptr;
+        int32_t& v = values[++value_top];
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if ((c >= '0' && c <= '9') || c == '$') {
+            if (!source_number(p, v)) return nullptr;
+        } else if (kNameLower[c]) {
+            // A name as the tokenizer scans it, looked up as a variable; one longer than
+            // a lookup takes is never found.
+            uint32_t hash = NAME_HASH_SEED;
+            int n = 0;
+            for (unsigned char d; (d = kNameLower[static_cast<unsigned char>(*p)]); ++p) {
+                if (n == NAME_LOOKUP_LENGTH) return nullptr;
+                tok.text[n++] = static_cast<char>(d);
+                hash = name_hash_step(hash, d);
+            }
+            tok.text[n] = '\0';
+            while (source_blank(static_cast<unsigned char>(*p))) ++p;
+            // A function's name.
+            if (*p == '(') return nullptr;
+            symbol* var = ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE, hash);
+            if (!var) return nullptr;
+            if (var->info == SV_PC) var->value = ctx.cseg_counter;
+            v = var->value;
+        } else {
+            return nullptr;
+        }
+        // Closing parentheses, then a binary operator or the expression's end.
+        for (;;) {
+            while (source_blank(static_cast<unsigned char>(*p))) ++p;
+            if (*p != ')') break;
+            if (!reduce(0) || op_top < 0) return nullptr;
+            --op_top;
+            ++p;
+        }
+        int length = 1;
+        const int code = source_operator(p, length);
+        if (code < 0) {
+            if (!reduce(0) || op_top >= 0) return nullptr;
+            result = values[0];
+            return p;
+        }
+        if (!reduce(kOperators[code].precedence) || op_top == DEPTH - 1) return nullptr;
+        ops[++op_top] = static_cast<int16_t>(code);
+        p += length;
+    }
+}
+
 }  // namespace
 
 int expr_skip(asm_context& ctx, token& tok) { return skip_expression(ctx, tok); }
@@ -367,6 +514,10 @@ int expr_eval_at(asm_context& ctx, token& tok, int32_t& result) {
     }
     scan_token(ctx, tok);
     return expr_eval(ctx, tok, result);
+}
+
+const char* expr_eval_source(asm_context& ctx, const char* text, token& scratch, int32_t& result) {
+    return eval_in_place(ctx, text, scratch, result);
 }
 
 }  // namespace tev

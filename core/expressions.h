@@ -29,6 +29,13 @@ int expr_eval(asm_context& ctx, token& tok, int32_t& result);
 // the tokenizer.
 int expr_eval_at(asm_context& ctx, token& tok, int32_t& result);
 
+// The value of an expression where its line lies in the source (text on its first
+// byte), when it is plain: numbers, names of values, operators and parentheses. Returns
+// the first byte behind it and its blanks (a binary operator never); null for anything
+// else, with nothing reported: the evaluator then takes it from the line read_line gives.
+// `scratch` holds the names met.
+const char* expr_eval_source(asm_context& ctx, const char* text, token& scratch, int32_t& result);
+
 // scan_token for the token after an operand, as scan_token gives it: the line's end
 // and a comma, most such tokens, are taken without the tokenizer.
 inline int16_t scan_after_operand(asm_context& ctx, token& tok) {

@@ -513,14 +513,12 @@ static_assert([] {
     return true;
 }());
 
-// Each name character in lower case; 0 for a character that ends a name.
-constexpr auto kNameLower = [] {
-    std::array<unsigned char, 256> t {};
+static_assert([] {
     for (int c = 0; c < 256; ++c)
-        if (is_name_char(static_cast<unsigned char>(c)))
-            t[c] = static_cast<unsigned char>(lower(static_cast<unsigned char>(c)));
-    return t;
-}();
+        if (kNameLower[c] != (is_name_char(static_cast<unsigned char>(c)) ? lower(static_cast<unsigned char>(c)) : 0))
+            return false;
+    return true;
+}());
 
 // Scans a name from s[p] on: lower case into the text, cut to NAME_MAX_LENGTH, hashed as stored.
 // The first character ('.' of a directive name included) is taken as it comes.
@@ -676,6 +674,37 @@ void take_plain_line(asm_context& ctx, const plain_line& line) {
     ++ctx.line_number;
     ++ctx.lines_read;
     ctx.io_channel[CH_SOURCE]->consume(line.length);
+}
+
+bool peek_equ_line(asm_context& ctx, token& name, equ_line& line) {
+    Stream* source = ctx.io_channel[CH_SOURCE];
+    size_t held = 0;
+    const char* text = source ? source->peek(PLAIN_LINE_LIMIT, held) : nullptr;
+    if (!text) return false;
+    const char* const bound = text + std::min(held, PLAIN_LINE_LIMIT);
+    const char* p = skip_blanks(text, bound);
+    // The directive in any case, as the tokenizer lowers it, with no name character behind it.
+    if (p[0] != '.' || kNameLower[static_cast<unsigned char>(p[1])] != 'e' ||
+        kNameLower[static_cast<unsigned char>(p[2])] != 'q' || kNameLower[static_cast<unsigned char>(p[3])] != 'u' ||
+        kNameLower[static_cast<unsigned char>(p[4])])
+        return false;
+    p = skip_blanks(p + 4, bound);
+    if (!starts_name(static_cast<unsigned char>(*p))) return false;
+    p += scan_name(name, p, 0);
+    p = skip_blanks(p, bound);
+    if (p[0] != '=' || p[1] == '=') return false;
+    // The name is mostly new: its cell is brought in while the expression is read.
+    ctx.symbols.sym_prefetch(SYM_VARIABLE, name.hash);
+    line = equ_line {text, p + 1, bound};
+    return true;
+}
+
+bool end_equ_line(const equ_line& line, const char* end, plain_line& taken) {
+    if (*end == ';') end = rest_end(end, line.bound);
+    if (!end || end >= line.bound || *end != '\n') return false;
+    taken = plain_line {};
+    taken.length = static_cast<size_t>(end - line.text) + 1;
+    return true;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The token record that the tokenizer fills and its kinds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tev {
@@ -46,6 +47,15 @@ static_assert(TK_SHL == 33);
 constexpr int TOKEN_TEXT_SIZE = 512;
 // Names (identifiers, directive names) keep at most this many characters.
 constexpr int NAME_MAX_LENGTH = 127;
+
+// Each name character (letters, digits, '_') in lower case; 0 for a byte that ends a name.
+inline constexpr auto kNameLower = [] {
+    std::array<unsigned char, 256> t {};
+    for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<unsigned char>(c);
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = static_cast<unsigned char>(c);
+    t['_'] = '_';
+    return t;
+}();
 
 struct token {
     char text[TOKEN_TEXT_SIZE] = {};

@@ -247,5 +247,90 @@ TEST_F(Evaluator, AnOperandInTheLineReadsAsTheTokenizersTokens) {
     }
 }
 
+// An expression read where its line lies in the source must give what the tokenizer and
+// the evaluator give from the line read_line makes of it, or give up. From every position
+// of these lines: where it takes the expression, the evaluator finds the same value and
+// stops at the same place; the lines marked plain it must take from their start.
+TEST_F(Evaluator, AnExpressionReadInPlaceGivesTheEvaluatorsValueOrGivesUp) {
+    define("c10712_6", 0x4d);
+    define("long_name_of_thirty_two_letters_", 3);
+    struct Line {
+        std::string text;
+        bool plain;
+    };
+    const Line lines[] = {
+        {"((C10712_6 * 2 + 139) ^ (7 << 4)) & 0xff", true},
+        {"1+2*3-4/2", true},
+        {"8-4-2 + 24/4/3", true},
+        {"-2*3 + --5 - ~0 + !0", true},
+        {"!one == 0 != 1", true},
+        {"1<2<3 >= 1 <= 1 > 0", true},
+        {"6|1^3&5", true},
+        {"1||0&&0", true},
+        {"1 << 33 | 0x80000000 >> 31 | 1 << 31 >> 31", true},
+        {"0x80000000 / -1 + -7 / 2", true},
+        {"$ff + 0b101 - 0 + 0X1F + 0B1", true},
+        {"\tone\t+\v1\f*\r2", true},
+        {"one + 1 ; comment, (more", true},
+        {"ONE * V + Long_Name_Of_Thirty_Two_Letters_", true},
+        {"pc + 1", true},
+        {std::string(31, '(') + "1" + std::string(31, ')'), true},
+        {"5 , 3", true},
+        {"5 = 3", true},
+        {"5 !", true},
+        {"5 2", true},
+        {std::string(40, '(') + "1" + std::string(40, ')'), false},
+        {repeated("-", 40) + "1", false},
+        {"1/0", false},
+        {"(1", false},
+        {"1)", false},
+        {"()", false},
+        {"1 +", false},
+        {"low(5)", false},
+        {"one (2)", false},
+        {"nothere + 1", false},
+        {"long_name_of_thirty_two_letters_x", false},
+        {"07 + 1", false},
+        {"5l", false},
+        {"0x1fg", false},
+        {"0b102", false},
+        {"1234567890", false},
+        {"'a' + 1", false},
+        {"x.y", false},
+        {"5 \\ nop", true},
+        {"5 ! = 3", true},
+        {"5 !=! 3", true},
+        {"1 <<= 2", false},
+    };
+    ctx.cseg_counter = 0x123;
+    for (const Line& line : lines) {
+        load_line(line.text);
+        const std::string source = line.text + "\n";
+        for (int from = 0; from <= static_cast<int>(source.size()); ++from) {
+            token scratch, tok;
+            int32_t got = 0, expected = 0;
+            const char* end = expr_eval_source(ctx, source.c_str() + from, scratch, got);
+            if (from == 0) {
+                EXPECT_EQ(end != nullptr, line.plain) << line.text;
+            }
+            if (!end) continue;
+            ctx.scan_pos = std::min(from, static_cast<int>(std::strlen(ctx.line_buffer)));
+            scan_token(ctx, tok);
+            ASSERT_EQ(expr_eval(ctx, tok, expected), ST_OK) << line.text << " from " << from;
+            EXPECT_EQ(got, expected) << line.text << " from " << from;
+            // The evaluator stopped at the token that starts where this one stopped.
+            const int stopped = static_cast<int>(end - source.c_str());
+            if (*end == '\n' || *end == ';') {
+                EXPECT_EQ(tok.kind, TK_END) << line.text << " from " << from;
+            } else {
+                int at = stopped;
+                token next;
+                EXPECT_EQ(scan_token_at(ctx.line_buffer, at, next), tok.kind) << line.text << " from " << from;
+                EXPECT_EQ(at, ctx.scan_pos) << line.text << " from " << from;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tev::test
