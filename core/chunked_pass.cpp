@@ -418,11 +418,29 @@ void by_slices(char* part, size_t size, F&& f) {
     }
 }
 
-// Bytes of a part to a stream.
+// Bytes of a part to a stream: lent to it where it takes them so, each slice let go once
+// the stream has written it, which saves copying them once more.
 void write_part(Stream* s, char* part, size_t size) {
-    by_slices(part, size, [s](const char* slice, size_t n) {
-        if (s) s->write(slice, n);
-    });
+    if (!s) return;
+    char* lent = nullptr;
+    size_t lent_size = 0;
+    for (size_t at = 0; at < size; at += SLICE_SIZE) {
+        char* const slice = part + at;
+        const size_t n = std::min(SLICE_SIZE, size - at);
+        map_in(slice, n);
+        if (!s->lend(slice, n)) {
+            s->write(slice, n);
+            let_go(slice, n);
+            continue;
+        }
+        // The slice lent before this one is written by now.
+        if (lent) let_go(lent, lent_size);
+        lent = slice;
+        lent_size = n;
+    }
+    if (!lent) return;
+    s->flush();
+    let_go(lent, lent_size);
 }
 
 // The console lines and the listing of one chunk, to the run's own streams.

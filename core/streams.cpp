@@ -309,6 +309,23 @@ void WriteBehindFile::write(const char* data, size_t n) {
     }
 }
 
+bool WriteBehindFile::lend(const char* data, size_t n) {
+    if (fd_ < 0 || n == 0) return true;
+    hand_over();
+    if (!writer_) {
+        write_out(data, n);
+        return true;
+    }
+    // In the queue as a block is, behind those handed over before.
+    writer& w = *writer_;
+    std::unique_lock lock(w.mutex);
+    w.queue[(w.head + w.queued) % BLOCKS] = {data, n};
+    ++w.queued;
+    w.work.notify_one();
+    w.freed.wait(lock, [&w] { return w.queued < BLOCKS; });
+    return true;
+}
+
 bool WriteBehindFile::flush() {
     if (fd_ < 0) return !failed_;
     hand_over();

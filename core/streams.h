@@ -59,6 +59,10 @@ public:
     // again; taking some of them is consume(n).
     virtual const char* peek(size_t /*want*/, size_t& /*n*/) { return nullptr; }
     virtual void consume(size_t /*n*/) {}
+    // Writes n bytes from where they lie, without a copy of them, where the stream can;
+    // false when it cannot (nothing was written: the caller writes them). Once it returns,
+    // the bytes lent before these are written out; these are by the next flush().
+    virtual bool lend(const char* /*data*/, size_t /*n*/) { return false; }
 
     void print(const char* text);
     // Appends bytes: straight into the block a buffered file gathers while they fit
@@ -129,6 +133,7 @@ public:
     int seek(long offset, int origin) override { return body_->seek(offset, origin); }
     bool flush() override { return body_->flush(); }
     file_id identity() const override { return body_->identity(); }
+    bool lend(const char* data, size_t n) override { return body_->lend(data, n); }
 
     // Writes out and closes; false on any write or close error. Nothing moves yet.
     virtual bool seal() = 0;
@@ -207,6 +212,7 @@ public:
     int seek(long offset, int origin) override;
     bool flush() override;
     file_id identity() const override { return id_; }
+    bool lend(const char* data, size_t n) override;
     // Writes out, ends the thread and closes; false when a write or the close failed.
     bool close();
 

@@ -18,10 +18,10 @@ namespace {
 constexpr long kBlock = static_cast<long>(WriteBehindFile::BLOCK_SIZE);
 
 // Calls on the stream: `n` fresh bytes in small write()s, in one write(), in small
-// append()s or in pieces filled in place; seek by `n` from `origin`; rewind(); tell();
-// flush() with the file read back at once.
+// append()s, in pieces filled in place or lent in one piece; seek by `n` from `origin`;
+// rewind(); tell(); flush() with the file read back at once.
 struct Step {
-    char op;  // 'w', 'W', 'a', 'p'; 's', 'r', 't', 'f'
+    char op;  // 'w', 'W', 'a', 'p', 'l'; 's', 'r', 't', 'f'
     long n;
     int origin = SEEK_SET;
 };
@@ -71,9 +71,26 @@ TEST_P(WriteBehindOrder, BytesLandWhereTheStreamStood) {
     const int reader = fileno(scratch);
     WriteBehindFile f(::dup(reader));
     Model m;
+    // Bytes lent stay until the stream says it wrote them; then they are written over,
+    // so that bytes written late would land wrong.
+    // They are made first: making them takes longer than writing them.
+    std::vector<std::string> lent;
+    for (const Step& s : GetParam().steps)
+        if (s.op == 'l') lent.push_back(m.fresh(s.n));
+    size_t lent_count = 0;
+    auto spoil = [&lent](size_t count) {
+        for (size_t k = 0; k < count; ++k) lent[k].assign(lent[k].size(), '#');
+    };
     for (size_t i = 0; i < GetParam().steps.size(); ++i) {
         const Step& s = GetParam().steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
+        if (s.op == 'l') {
+            const std::string& bytes = lent[lent_count++];
+            ASSERT_TRUE(f.lend(bytes.data(), bytes.size()));
+            m.put(bytes);
+            spoil(lent_count - 1);
+            continue;
+        }
         if (s.op == 'w' || s.op == 'W' || s.op == 'a' || s.op == 'p') {
             const long each = s.op == 'W' ? s.n : 97;
             for (long done = 0; done < s.n; done += each) {
@@ -101,6 +118,8 @@ TEST_P(WriteBehindOrder, BytesLandWhereTheStreamStood) {
             ASSERT_TRUE(f.flush());
             ASSERT_EQ(read_back(reader), m.bytes);
         }
+        // Each of these waited for what was in flight; a write does not.
+        if (std::string("srtf").find(s.op) != std::string::npos) spoil(lent_count);
     }
     ASSERT_TRUE(f.close());
     EXPECT_EQ(read_back(reader), m.bytes);
@@ -120,7 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"seek_from_the_current_position", {{'w', 2 * kBlock + 100}, {'s', -50, SEEK_CUR}, {'w', 20}}},
         OrderCase{"rewound_and_written_over", {{'w', 3 * kBlock}, {'r', 0}, {'w', kBlock + 3}, {'t', 0}}},
         OrderCase{"tell_with_blocks_in_flight", {{'w', 2 * kBlock + 9}, {'t', 0}, {'w', kBlock}, {'t', 0}}},
-        OrderCase{"flush_puts_every_byte_in_the_file", {{'w', 2 * kBlock + 9}, {'f', 0}, {'w', kBlock - 9}, {'f', 0}}}),
+        OrderCase{"flush_puts_every_byte_in_the_file", {{'w', 2 * kBlock + 9}, {'f', 0}, {'w', kBlock - 9}, {'f', 0}}},
+        OrderCase{"lent_pieces_between_writes",
+                  {{'w', kBlock + 5}, {'l', 2 * kBlock}, {'l', 7}, {'w', 30}, {'l', kBlock}, {'l', 3}, {'f', 0}, {'w', 9}}},
+        // Large pieces take a while to write: one that went out late would be written over.
+        OrderCase{"lent_pieces_one_after_another",
+                  {{'l', 8 * kBlock}, {'l', 8 * kBlock}, {'l', 1}, {'l', 8 * kBlock + 1}, {'l', 8 * kBlock}, {'t', 0}}},
+        OrderCase{"lent_after_a_seek_back", {{'w', 3 * kBlock}, {'s', 10}, {'l', kBlock + 3}, {'t', 0}, {'w', 4}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
