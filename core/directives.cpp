@@ -400,7 +400,8 @@ constexpr auto kActionOfCode = [] {
 
 }  // namespace
 
-bool define_equ_in_place(asm_context& ctx, statement& st) {
+// Out of the statement loop, whose plain lines stay its own.
+[[gnu::noinline]] bool define_equ_in_place(asm_context& ctx, statement& st) {
     // What a definition shows is taken from the line that read_line gives.
     if (ctx.observer) return false;
     token& name = st.stmt_token;

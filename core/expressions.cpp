@@ -57,8 +57,11 @@ int variable_value(asm_context& ctx, token& tok, int32_t& value) {
     return ST_OK;
 }
 
+// The operators' arithmetic, inlined into both evaluators: a call at every operator
+// would cost about as much as the operator.
+//
 // A unary operator's code applied to v.
-int32_t unary_value(int code, int32_t v) {
+[[gnu::always_inline]] inline int32_t unary_value(int code, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
     switch (code) {
     case 0: return u == 0;
@@ -68,7 +71,7 @@ int32_t unary_value(int code, int32_t v) {
 }
 
 // A binary operator's code applied to a and b, into result; 25 for a division by zero.
-int binary_value(int code, int32_t a, int32_t b, int32_t& result) {
+[[gnu::always_inline]] inline int binary_value(int code, int32_t a, int32_t b, int32_t& result) {
     const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
     uint32_t r = 0;
     switch (kOperators[code].op_class) {
@@ -380,7 +383,7 @@ const char* eval_in_place(asm_context& ctx, const char* p, token& tok, int32_t& 
     int32_t values[DEPTH];
     int16_t ops[DEPTH];
     int value_top = -1, op_top = -1;
-    auto reduce = [&](int precedence) {
+    auto reduce = [&](int precedence) __attribute__((always_inline)) {
         for (; op_top >= 0 && ops[op_top] != OPEN && kOperators[ops[op_top]].precedence >= precedence; --op_top) {
             const int code = ops[op_top];
             if (kOperators[code].op_class == UNARY) {

@@ -570,8 +570,9 @@ constexpr bool is_blank(unsigned char c) { return is_space(c) && c != '\n'; }
 // A name starts here, as scan_token takes it.
 constexpr bool starts_name(unsigned char c) { return kStart[c].cls == SC_NAME; }
 
-// Runs of spaces (indentation above all) eight at a time while they lie before bound.
-const char* skip_blanks(const char* p, const char* bound) {
+// Runs of spaces (indentation above all) eight at a time while they lie before bound;
+// inlined into the in-place readers, which step over blanks several times a line.
+[[gnu::always_inline]] inline const char* skip_blanks(const char* p, const char* bound) {
     for (; p + sizeof(uint64_t) <= bound; p += sizeof(uint64_t)) {
         uint64_t w;
         std::memcpy(&w, p, sizeof w);
