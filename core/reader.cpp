@@ -616,6 +616,15 @@ const char* statement_end(const char* p, const char* bound) {
     return p + scan_name(tok, p, 0);
 }
 
+// A short name's token from the word skip_name left, as scan_name would fill it.
+void name_from_word(token& tok, uint64_t word) {
+    std::memcpy(tok.text, &word, sizeof word);
+    tok.text[sizeof word] = '\0';
+    uint32_t hash = NAME_HASH_SEED;
+    for (; word; word >>= 8) hash = name_hash_step(hash, static_cast<unsigned char>(word));
+    tok.hash = hash;
+}
+
 // The LF that ends a comment or blank rest starting at p, or null within bound.
 const char* rest_end(const char* p, const char* bound) {
     if (p >= bound) return nullptr;
@@ -639,13 +648,12 @@ bool peek_plain_line(asm_context& ctx, token& first, token& second, plain_line& 
         end = rest_end(p, bound);
     } else {
         if (!starts_name(static_cast<unsigned char>(*p))) return false;
-        const char* const name_start = p;
         token* name = &first;
         p = skip_name(p, first, line.name_word);
         p = skip_blanks(p, bound);
         if (*p == ':') {
-            // The label is taken as scan_token takes it.
-            if (line.name_word) scan_name(first, name_start, 0);
+            // The label is taken as scan_token takes it; a short one from its word.
+            if (line.name_word) name_from_word(first, line.name_word);
             line.name_word = 0;
             line.label = &first;
             // A label is mostly a new name, whose cell lies beyond the caches.
