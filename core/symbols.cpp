@@ -41,6 +41,8 @@ constexpr size_t HUGE_CELLS = HUGE_PAGE / 4;
 // Smaller runs come from the heap.
 constexpr size_t MAPPED_FROM = 256 * 1024;
 constexpr size_t PAGE = 4096;
+// A large table's room, in multiples of its size when it got the room.
+constexpr size_t CELL_ROOM = 64;
 
 }  // namespace
 
@@ -100,15 +102,29 @@ size_t symbol_table::find(const part& p, const char* name, int kind, uint32_t ha
 }
 
 void symbol_table::grow(part& p) {
+    const size_t size = std::max<size_t>(p.size * 2, 512);
+    if (size <= p.room) return grow_in_place(p);
     part fresh;
-    fresh.size = std::max<size_t>(p.size * 2, 512);
+    fresh.size = size;
     fresh.used = p.used;
-    fresh.cell_pages = pages(fresh.size * sizeof(slot), fresh.size * sizeof(slot) >= HUGE_CELLS);
-    fresh.taken_pages = pages(fresh.size / 8, false);
+    if (size * sizeof(slot) >= HUGE_CELLS) {
+        // Room for the doublings a source of many names takes; only what is used is
+        // ever touched. Without the room, the table grows by moving as a small one does.
+        try {
+            fresh.cell_pages = pages(size * sizeof(slot) * CELL_ROOM, true);
+            fresh.room = size * CELL_ROOM;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!fresh.room) {
+        fresh.cell_pages = pages(size * sizeof(slot), size * sizeof(slot) >= HUGE_CELLS);
+        fresh.room = size;
+    }
+    fresh.taken_pages = pages(size / 8, false);
     fresh.cells = fresh.cell_pages.as<slot>();
     fresh.taken = fresh.taken_pages.as<uint64_t>();
     // The new cells are found free by their bits, without reading the cells.
-    const size_t mask = fresh.size - 1;
+    const size_t mask = size - 1;
     for (size_t c = 0; c < p.size; ++c) {
         const slot s = p.cells[c];
         if (s.record == 0) continue;
@@ -118,6 +134,32 @@ void symbol_table::grow(part& p) {
         fresh.take(i);
     }
     p = std::move(fresh);
+}
+
+// The upper half of the doubled table was never touched, so it is free. Each key is taken
+// out and filed again, in the order of the old cells from behind a free one. A key from
+// old cell c gets the first cell it had, or that plus the old size, and finds a free cell
+// by c, or c plus the old size: the cells on its way hold only keys already filed again,
+// so none is filed behind a key that moves later, and the new bits tell which are free
+// without reading the upper half (a read of an untouched page costs a fault of its own).
+void symbol_table::grow_in_place(part& p) {
+    const size_t half = p.size, mask = half * 2 - 1;
+    p.taken_pages = pages(half / 4, false);
+    p.taken = p.taken_pages.as<uint64_t>();
+    slot* const cells = p.cells;
+    size_t start = 0;
+    while (cells[start].record) ++start;
+    for (size_t k = 1; k <= half; ++k) {
+        const size_t c = (start + k) & (half - 1);
+        const slot s = cells[c];
+        if (s.record == 0) continue;
+        cells[c] = slot {};
+        size_t i = s.hash & mask;
+        while (p.is_taken(i)) i = (i + 1) & mask;
+        cells[i] = s;
+        p.take(i);
+    }
+    p.size = half * 2;
 }
 
 symbol* symbol_table::sym_lookup(const char* name, int kind, uint32_t hash) {
@@ -151,10 +193,7 @@ void symbol_table::sym_prefetch(int kind, uint32_t hash) const {
 symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash, size_t& free_cell) {
     const uint32_t key = key_hash(hash, kind);
     recent& seen = recent_[key % RECENT_COUNT];
-    if (seen.entry && seen.hash == key && seen.entry->kind == kind && same_name(seen.entry->name, name)) {
-        next_defined_ = seen.record + 1;
-        return seen.entry;
-    }
+    // Pass 2 meets its definitions in order: the entry after the last one found.
     if (!taken_over_ && next_defined_ < count_) {
         symbol& r = record(next_defined_);
         if (r.kind == kind && same_name(r.name, name)) {
@@ -163,7 +202,8 @@ symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash, si
             return &r;
         }
     }
-    // As sym_lookup from here on, but a miss keeps the free cell it ended at.
+    // Pass 1 mostly meets new names, whose first cell was never taken: known from its bit,
+    // without the cell or the cache of recent entries, neither of which is at hand.
     const part& p = part_of(kind);
     if (!p.size) return nullptr;
     const size_t home = key & (p.size - 1);
@@ -171,6 +211,11 @@ symbol* symbol_table::find_defined(const char* name, int kind, uint32_t hash, si
         free_cell = home;
         return nullptr;
     }
+    if (seen.entry && seen.hash == key && seen.entry->kind == kind && same_name(seen.entry->name, name)) {
+        next_defined_ = seen.record + 1;
+        return seen.entry;
+    }
+    // As sym_lookup from here on, but a miss keeps the free cell it ended at.
     const size_t i = find(p, name, kind, key);
     const slot& s = p.cells[i];
     if (!s.record) {

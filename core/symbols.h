@@ -112,6 +112,9 @@ private:
         slot* cells = nullptr;
         size_t size = 0;  // cells, a power of two (0: none yet)
         size_t used = 0;
+        // Cells that cell_pages has room for: a large table doubles where it lies, so
+        // that its memory is touched once, not once for every size it passes through.
+        size_t room = 0;
         // A bit a cell, set in the cells used: a table of many names is far larger than
         // the caches, its bits are not. Cells are never freed, so a key whose first cell
         // is free was never filed, and a new name goes there without a probe.
@@ -123,6 +126,7 @@ private:
     part& part_of(int kind) { return parts_[kind == SYM_VARIABLE ? 1 : 0]; }
     size_t find(const part& p, const char* name, int kind, uint32_t hash) const;
     void grow(part& p);
+    void grow_in_place(part& p);
 
     // The entries found or made last, by key hash: a source uses a name again within a
     // few lines (a loop's label, a step's constant), and the cache is found in the

@@ -152,6 +152,34 @@ TEST(SymbolTable, ManyNamesKeepTheirEntriesAsTheTableGrows) {
     EXPECT_EQ(t.size(), static_cast<size_t>(NAMES));
 }
 
+// A large table doubles where it lies, filing every key again. Keys of chosen hashes
+// (the table files a key by the hash it is given) lie in runs of eight, one run every 32
+// cells: in some of the eight shifts of the runs, the top run wraps past the end of the
+// doubled table. Right after the doubling every key is found.
+TEST(SymbolTable, KeysWrappingPastTheEndAreFoundAfterADoubling) {
+    constexpr uint32_t RUNS = 4096, RUN = 8, APART = 32;
+    for (uint32_t shift = 0; shift < APART; shift += APART / 8) {
+        symbol_table t;
+        std::vector<std::pair<std::string, uint32_t>> keys;
+        char text[16];
+        for (uint32_t r = 0; r < RUNS; ++r)
+            for (uint32_t k = 0; k < RUN; ++k) {
+                std::snprintf(text, sizeof text, "k%zu", keys.size());
+                keys.emplace_back(text, r * APART + shift);
+            }
+        std::vector<symbol*> made;
+        for (const auto& [name, hash] : keys) {
+            made.push_back(t.sym_insert_new(name.c_str(), SYM_VARIABLE, SV_LABEL, 1, hash));
+            ASSERT_NE(made.back(), nullptr) << name;
+        }
+        // Half the cells are in use: one more name doubles the table.
+        ASSERT_NE(t.sym_insert_new("last", SYM_VARIABLE, SV_LABEL, 1), nullptr);
+        for (size_t i = 0; i < keys.size(); ++i)
+            ASSERT_EQ(t.sym_lookup(keys[i].first.c_str(), SYM_VARIABLE, keys[i].second), made[i])
+                << keys[i].first << " shift " << shift;
+    }
+}
+
 TEST(SymbolTable, SetChangesOnlyInfo) {
     symbol_table t;
     static const char kName[] = "count";
