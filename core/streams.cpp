@@ -276,15 +276,8 @@ void WriteBehindFile::hand_over() {
         room_ = block;
         return;
     }
-    writer& w = *writer_;
-    {
-        std::unique_lock lock(w.mutex);
-        w.queue[(w.head + w.queued) % BLOCKS] = {block, n};
-        ++w.queued;
-        w.work.notify_one();
-        // The next block is free once fewer than all of them wait.
-        w.freed.wait(lock, [&w] { return w.queued < BLOCKS; });
-    }
+    // The next block is free once fewer than all of them wait.
+    enqueue(block, n);
     filling_ = (filling_ + 1) % BLOCKS;
     room_ = blocks_[filling_].get();
     room_end_ = room_ + BLOCK_SIZE;
@@ -317,13 +310,17 @@ bool WriteBehindFile::lend(const char* data, size_t n) {
         return true;
     }
     // In the queue as a block is, behind those handed over before.
+    enqueue(data, n);
+    return true;
+}
+
+void WriteBehindFile::enqueue(const char* data, size_t n) {
     writer& w = *writer_;
     std::unique_lock lock(w.mutex);
     w.queue[(w.head + w.queued) % BLOCKS] = {data, n};
     ++w.queued;
     w.work.notify_one();
     w.freed.wait(lock, [&w] { return w.queued < BLOCKS; });
-    return true;
 }
 
 bool WriteBehindFile::flush() {

@@ -225,6 +225,9 @@ private:
     void hand_over();
     // Waits until every block handed over is written.
     void settle();
+    // Queues bytes for the thread, and waits until fewer than BLOCKS wait: all but the
+    // last queued are written then.
+    void enqueue(const char* data, size_t n);
     // One block to the file; the first failure is kept and later blocks are dropped.
     void write_out(const char* data, size_t n);
     void run_writer();
