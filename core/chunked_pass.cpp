@@ -470,15 +470,37 @@ void write_images(asm_context& ctx, chunk& c) {
     const chunk_result& r = c.ended;
     write_part(ctx.io_channel[CH_OBJECT], c.part(PART_OBJECT), r.sizes[PART_OBJECT]);
     by_slices(c.part(PART_IMAGE), r.sizes[PART_IMAGE], [&ctx](const char* slice, size_t n) {
-        for (const char* p = slice; p + IMAGE_RECORD <= slice + n; p += IMAGE_RECORD) {
-            int32_t address;
-            uint16_t value;
+        auto program_word = [](const char* p) { return p[6] == 'p' && p[7] == WR_DATA; };
+        auto address_of = [](const char* p) {
+            uint32_t address;
             std::memcpy(&address, p, 4);
+            return address;
+        };
+        auto value_of = [](const char* p) {
+            uint16_t value;
             std::memcpy(&value, p + 4, 2);
-            if (p[6] == 'p')
-                io_write_program(ctx, address, value, p[7]);
-            else
-                io_write_eeprom(ctx, address, static_cast<uint8_t>(value), p[7]);
+            return value;
+        };
+        const char* const end = slice + n / IMAGE_RECORD * IMAGE_RECORD;
+        for (const char* p = slice; p < end;) {
+            if (!program_word(p)) {
+                const int32_t address = static_cast<int32_t>(address_of(p));
+                if (p[6] == 'p')
+                    io_write_program(ctx, address, value_of(p), p[7]);
+                else
+                    io_write_eeprom(ctx, address, static_cast<uint8_t>(value_of(p)), p[7]);
+                p += IMAGE_RECORD;
+                continue;
+            }
+            // Program words at consecutive addresses go to the writer a run at a time.
+            uint16_t run[512];
+            const uint32_t from = address_of(p);
+            size_t words = 0;
+            do {
+                run[words++] = value_of(p);
+                p += IMAGE_RECORD;
+            } while (words < std::size(run) && p < end && program_word(p) && address_of(p) == from + words);
+            io_write_program_words(ctx, static_cast<int32_t>(from), run, words);
         }
     });
 }

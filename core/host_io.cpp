@@ -416,6 +416,28 @@ void io_write_program(asm_context& ctx, int32_t address, uint16_t word, int kind
     write_program_word(ctx, address, word, kind);
 }
 
+void io_write_program_words(asm_context& ctx, int32_t address, const uint16_t* words, size_t n) {
+    if (ctx.image_log) {
+        for (size_t i = 0; i < n; ++i)
+            log_image(*ctx.image_log, static_cast<int32_t>(static_cast<uint32_t>(address) + i), words[i], 'p', WR_DATA);
+        return;
+    }
+    Stream* s = ctx.io_channel[CH_PROGRAM];
+    switch (ctx.output_format) {
+    case FMT_GENERIC:
+        gen_write_words(ctx, s, address, words, n);
+        break;
+    case FMT_MOTOROLA:
+        srec_write_program_words(ctx, s, address, words, n);
+        break;
+    case FMT_INTEL:
+        ihex_write_program_words(ctx, s, address, words, n);
+        break;
+    default:
+        break;
+    }
+}
+
 void io_write_eeprom(asm_context& ctx, int32_t address, uint8_t value, int kind) {
     if (ctx.image_log) return log_image(*ctx.image_log, address, value, 'e', kind);
     if (kind == WR_DATA) ++ctx.eeprom_data_count;

@@ -125,6 +125,9 @@ void io_leave_macro_input(asm_context& ctx);
 
 // Writer dispatch by output_format.
 void io_write_program(asm_context& ctx, int32_t address, uint16_t word, int kind);
+// Program data words at consecutive addresses from `address`: what as many calls of
+// io_write_program give, for a fraction of the cost.
+void io_write_program_words(asm_context& ctx, int32_t address, const uint16_t* words, size_t n);
 void io_write_eeprom(asm_context& ctx, int32_t address, uint8_t value, int kind);
 void io_set_address_mode(asm_context& ctx, int16_t mode);
 

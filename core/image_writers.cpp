@@ -1,6 +1,8 @@
 // Program and EEPROM image writers: generic, Motorola S-record and Intel HEX.
 #include "image_writers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -163,7 +165,44 @@ void ihex_place_word(asm_context& ctx, Stream* out, record_writer& r, uint32_t b
     if (r.count == 0) r.start = b & 0xFFFF;
 }
 
+// Puts up to `n` words behind the last word of the record under way, as long as they
+// leave it room and `limit` allows; returns how many it took.
+size_t fill_record(record_writer& r, const uint16_t* words, size_t n, size_t limit) {
+    const size_t k = std::min({n, static_cast<size_t>(RECORD_BYTES - r.count) / 2, limit});
+    uint8_t* o = r.data + r.count;
+    for (size_t i = 0; i < k; ++i) {
+        o[2 * i] = static_cast<uint8_t>(words[i]);
+        o[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    }
+    r.count += static_cast<int>(2 * k);
+    return k;
+}
+
+// Program words at consecutive word addresses from `a`. The first of each record goes
+// through `one`, the writer of a single word with all its checks; the words behind it
+// fill the record as far as `unchecked(a)`, the words from `a` on that need no check,
+// allows. The writer counts `unit` addresses a word.
+template <class One, class Unchecked, class Flush>
+void write_words(record_writer& r, uint32_t a, const uint16_t* words, size_t n, uint32_t unit, One&& one,
+                 Unchecked&& unchecked, Flush&& flush) {
+    while (n > 0) {
+        one(a, *words);
+        ++a, ++words, --n;
+        if (r.count == 0) continue;
+        const size_t k = fill_record(r, words, n, unchecked(a));
+        a += static_cast<uint32_t>(k), words += k, n -= k;
+        r.next = a * unit;
+        if (r.count >= RECORD_BYTES) flush();
+    }
+}
+
 }  // namespace
+
+void gen_write_words(asm_context& ctx, Stream* out, int32_t address, const uint16_t* words, size_t n) {
+    if (!out) return;
+    for (size_t i = 0; i < n; ++i)
+        gen_write_word(ctx, out, static_cast<int32_t>(static_cast<uint32_t>(address) + i), words[i]);
+}
 
 void gen_write_word(asm_context&, Stream* out, int32_t address, uint16_t word) {
     if (!out) return;
@@ -191,6 +230,18 @@ void srec_write_program(asm_context& ctx, Stream* out, int32_t address, uint16_t
     const uint8_t bytes[2] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
     const uint32_t a = static_cast<uint32_t>(address);
     srec_item(out, ctx.srec_program, a, (a * 2) & 0xFFFFFF, bytes, 2, kind, ctx.program_file_name);
+}
+
+void srec_write_program_words(asm_context& ctx, Stream* out, int32_t address, const uint16_t* words, size_t n) {
+    if (!out) return;
+    record_writer& r = ctx.srec_program;
+    auto one = [&](uint32_t a, uint16_t word) { srec_write_program(ctx, out, static_cast<int32_t>(a), word, WR_DATA); };
+    // A record that starts below 64 KB ends there.
+    auto unchecked = [&r](uint32_t a) -> size_t {
+        const uint32_t at = (a * 2) & 0xFFFFFF;
+        return r.start > 0xFFFF ? SIZE_MAX : at > 0xFFFF ? 0 : (0x10000 - at) / 2;
+    };
+    write_words(r, static_cast<uint32_t>(address), words, n, 1, one, unchecked, [&] { srec_flush(out, r); });
 }
 
 void srec_write_eeprom(asm_context& ctx, Stream* out, int32_t address, uint8_t value, int kind) {
@@ -227,6 +278,18 @@ void ihex_write_program(asm_context& ctx, Stream* out, int32_t address, uint16_t
     r.next = b + 2;
 }
 
+void ihex_write_program_words(asm_context& ctx, Stream* out, int32_t address, const uint16_t* words, size_t n) {
+    if (!out) return;
+    record_writer& r = ctx.ihex_program;
+    auto one = [&](uint32_t a, uint16_t word) { ihex_write_program(ctx, out, static_cast<int32_t>(a), word, WR_DATA); };
+    // The first word of the next 64 KB window is checked.
+    auto unchecked = [](uint32_t a) -> size_t {
+        const uint32_t at = (a * 2) & 0xFFFF;
+        return at == 0 ? 0 : (0x10000 - at) / 2;
+    };
+    write_words(r, static_cast<uint32_t>(address), words, n, 2, one, unchecked, [&] { ihex_flush(out, r); });
+}
+
 void ihex_write_eeprom(asm_context& ctx, Stream* out, int32_t address, uint8_t value, int kind) {
     if (!out) return;
     record_writer& r = ctx.ihex_eeprom;
@@ -241,7 +304,8 @@ void ihex_write_eeprom(asm_context& ctx, Stream* out, int32_t address, uint8_t v
     const uint32_t a = static_cast<uint32_t>(address);
     if (a != r.next && r.count > 0) ihex_flush(out, r);
     if (r.count == 0) r.start = a;
-    if (r.count < RECORD_BYTES) r.data[r.count++] = value;
+    // Unsigned: the compiler cannot tell that the count is never negative.
+    if (static_cast<unsigned>(r.count) < RECORD_BYTES) r.data[r.count++] = value;
     if (r.count >= RECORD_BYTES) ihex_flush(out, r);
     r.next = a + 1;
 }

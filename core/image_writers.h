@@ -1,6 +1,7 @@
 // Program and EEPROM image writers: generic, Motorola S-record and Intel HEX.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "context.h"
@@ -38,6 +39,13 @@ inline bool image_word_follows(asm_context& ctx, int32_t address, uint16_t word)
     r->next = next;
     return true;
 }
+
+// Program data words at consecutive addresses from `address`, each as the writer of one
+// word would put it: the first of each record goes through its checks, the rest of the
+// record is filled straight from the words.
+void gen_write_words(asm_context& ctx, Stream* out, int32_t address, const uint16_t* words, size_t n);
+void srec_write_program_words(asm_context& ctx, Stream* out, int32_t address, const uint16_t* words, size_t n);
+void ihex_write_program_words(asm_context& ctx, Stream* out, int32_t address, const uint16_t* words, size_t n);
 
 void gen_write_word(asm_context& ctx, Stream* out, int32_t address, uint16_t word);
 void gen_write_byte(asm_context& ctx, Stream* out, int32_t address, uint8_t value);

@@ -105,4 +105,43 @@ INSTANTIATE_TEST_SUITE_P(Sources, ChunkedPass, ::testing::ValuesIn(kRows), [](co
     return name;
 });
 
+// The images of the chunks are written after them, their program words taken in runs:
+// records cut across chunks, address gaps, a 64 KB window and EEPROM bytes at the
+// address the program words reach come out as in one piece, in every format.
+TEST(ChunkedImages, GiveWhatOnePieceGives) {
+    const std::map<std::string, std::string> files = {{"t.asm",
+                                                        ".eseg\n"
+                                                        ".org  2\n"
+                                                        ".cseg\n"
+                                                        "        nop\n"
+                                                        "        ldi   r16, 1\n"
+                                                        ".eseg\n"
+                                                        "        .db   1, 2\n"
+                                                        ".cseg\n"
+                                                        "        rjmp  0\n"
+                                                        "        .dw   1, 2, 3\n"
+                                                        "        nop\n"
+                                                        ".org  0x20\n"
+                                                        "        nop\n"
+                                                        "        nop\n"
+                                                        ".eseg\n"
+                                                        "        .db   3\n"
+                                                        ".cseg\n"
+                                                        "        nop\n"
+                                                        ".org  0x7FFB\n"
+                                                        "        nop\n"
+                                                        "        .dw   4, 5, 6, 7, 8\n"
+                                                        "        nop\n"
+                                                        "        .dw   9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20\n"
+                                                        ".org  0x10\n"
+                                                        "        nop\n"}};
+    for (int16_t format : {tev::FMT_INTEL, tev::FMT_MOTOROLA, tev::FMT_GENERIC}) {
+        const auto one = tev::test::assemble_sources(files, format);
+        const auto chunked = tev::test::assemble_sources(files, format, 0, 8, 4);
+        EXPECT_GT(chunked->pass2_chunks, 2) << format;
+        EXPECT_EQ(chunked->exit_status, one->exit_status) << format;
+        for (const char* name : {"t.rom", "t.eep"}) EXPECT_EQ(chunked->file(name), one->file(name)) << name << " " << format;
+    }
+}
+
 }  // namespace

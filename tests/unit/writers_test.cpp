@@ -1,4 +1,5 @@
 // Program and EEPROM image records in the three formats, and the debug object file.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,84 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramRow{"gap_forward", FMT_GENERIC, 1, {{0, 0x1111}, {5, 0x2222}}, "000000:1111\n000005:2222\n"},
                       ProgramRow{"wide_address", FMT_GENERIC, 1, {{0x123456, 0x00AB}}, "123456:00ab\n"},
                       ProgramRow{"unknown_format_writes_nothing", 0, 1, kThreeWords, ""}),
+    RowName());
+
+// Words at consecutive addresses handed over a run at a time, cut anywhere: what the
+// same words give one at a time, in every format and address mode.
+struct WordRunRow {
+    const char* name;
+    Items items;
+    std::vector<size_t> cuts;  // where a run is cut besides the address gaps: indexes into items
+};
+
+class WordRuns : public WriterTest, public ::testing::WithParamInterface<WordRunRow> {
+protected:
+    std::string in_runs(int16_t format, int16_t segment_records, const WordRunRow& row) {
+        ctx.output_format = format;
+        io_set_address_mode(ctx, 1);
+        io_write_program(ctx, 0, 0, WR_BEGIN);
+        io_set_address_mode(ctx, segment_records);
+        std::vector<uint16_t> words;
+        int32_t from = 0;
+        auto hand_over = [&] {
+            if (!words.empty()) io_write_program_words(ctx, from, words.data(), words.size());
+            words.clear();
+        };
+        for (size_t i = 0; i < row.items.size(); ++i) {
+            const auto& [address, word] = row.items[i];
+            const bool cut = std::find(row.cuts.begin(), row.cuts.end(), i) != row.cuts.end();
+            if (cut || address != from + static_cast<int32_t>(words.size())) hand_over();
+            if (words.empty()) from = address;
+            words.push_back(word);
+        }
+        hand_over();
+        io_write_program(ctx, 0, 0, WR_END);
+        return *program_.text;
+    }
+    void start_over() {
+        program_.text->clear();
+        program_.stream.rewind();
+    }
+};
+
+TEST_P(WordRuns, GiveWhatSingleWordsGive) {
+    const WordRunRow& row = GetParam();
+    for (int16_t format : {FMT_INTEL, FMT_MOTOROLA, FMT_GENERIC})
+        for (int16_t segment_records : {0, 1}) {
+            start_over();
+            const std::string single = program(format, segment_records, row.items);
+            start_over();
+            EXPECT_EQ(in_runs(format, segment_records, row), single)
+                << "format " << format << ", segment records " << segment_records;
+        }
+}
+
+// Each word its own value, so that one misplaced shows.
+Items counting_run(int32_t first, int n) {
+    Items items;
+    for (int i = 0; i < n; ++i) items.emplace_back(first + i, static_cast<uint16_t>(0x1357 * (first + i)));
+    return items;
+}
+
+Items operator+(Items a, const Items& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, WordRuns,
+    ::testing::Values(
+        WordRunRow{"gaps_and_records_under_way",
+                   counting_run(0, 3) + counting_run(5, 5) + counting_run(4, 1) + counting_run(20, 41), {1, 12, 13}},
+        WordRunRow{"long_run_across_64k", counting_run(0x7000, 0x1800), {512, 1031, 0xFFD, 0x1000}},
+        WordRunRow{"record_under_way_at_64k", counting_run(0x7FF9, 20), {}},
+        WordRunRow{"run_cut_one_word_before_64k", counting_run(0x7FFB, 12), {4}},
+        WordRunRow{"run_cut_at_64k", counting_run(0x7FF8, 16), {8}},
+        WordRunRow{"across_1m", counting_run(0x7FFF5, 30), {3}},
+        WordRunRow{"across_16m", counting_run(0x7FFFF5, 30), {}},
+        WordRunRow{"windows_back_and_forth",
+                   counting_run(0x8000, 17) + counting_run(0, 11) + counting_run(0x8005, 9) + counting_run(0x7FFE, 3),
+                   {}}),
     RowName());
 
 struct EepromRow {
