@@ -839,38 +839,6 @@ void take_line_rest(asm_context& ctx, line_rest& rest) {
     ctx.line_number = rest.line_number;
 }
 
-bool scan_plain_number(const char* s, int& pos, int32_t& value) {
-    int p = pos;
-    while (s[p] == ' ') ++p;
-    const unsigned char c = static_cast<unsigned char>(s[p]);
-    const unsigned char form = static_cast<unsigned char>(s[p + 1] | 0x20);
-    uint32_t v = 0;
-    int q = p;
-    if (c >= '1' && c <= '9') {
-        while (q - p < 9 && is_digit(static_cast<unsigned char>(s[q]))) v = v * 10 + static_cast<uint32_t>(s[q++] - '0');
-        if (is_digit(static_cast<unsigned char>(s[q]))) return false;
-    } else if (c == '$' || (c == '0' && form == 'x')) {
-        const int from = q += c == '$' ? 1 : 2;
-        while (q - from < 8 && is_xdigit(static_cast<unsigned char>(s[q]))) {
-            const unsigned char d = static_cast<unsigned char>(s[q++]);
-            v = v * 16 + static_cast<uint32_t>(is_digit(d) ? d - '0' : lower(d) - 'a' + 10);
-        }
-        if (q == from || is_xdigit(static_cast<unsigned char>(s[q]))) return false;
-    } else if (c == '0' && form == 'b') {
-        const int from = q += 2;
-        while (q - from < 32 && (s[q] == '0' || s[q] == '1')) v = (v << 1) | static_cast<uint32_t>(s[q++] - '0');
-        if (q == from || s[q] == '0' || s[q] == '1') return false;
-    } else if (c == '0') {
-        // A lone zero; more digits are octal, the tokenizer's own way.
-        if (is_digit(static_cast<unsigned char>(s[++q]))) return false;
-    } else {
-        return false;
-    }
-    pos = q;
-    value = static_cast<int32_t>(v);
-    return true;
-}
-
 uint64_t scan_short_name(asm_context& ctx) {
     const char* const s = ctx.line_buffer;
     int p = ctx.scan_pos;

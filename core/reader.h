@@ -32,8 +32,42 @@ uint64_t scan_short_name(asm_context& ctx);
 // decimal digits without a leading zero, a lone 0, up to eight hexadecimal digits
 // behind 0x or $, up to 32 binary digits behind 0b. Its value as scan_token gives it,
 // and pos behind its digits; false for anything else (pos where it was): a suffix or a
-// name character behind the digits is the caller's to refuse.
-bool scan_plain_number(const char* line, int& pos, int32_t& value);
+// name character behind the digits is the caller's to refuse. Inline: the evaluators
+// take most numbers so.
+[[gnu::always_inline]] inline bool scan_plain_number(const char* s, int& pos, int32_t& value) {
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto is_xdigit = [&](char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
+    int p = pos;
+    while (s[p] == ' ') ++p;
+    const unsigned char c = static_cast<unsigned char>(s[p]);
+    const unsigned char form = static_cast<unsigned char>(s[p + 1] | 0x20);
+    uint32_t v = 0;
+    int q = p;
+    if (c >= '1' && c <= '9') {
+        while (q - p < 9 && is_digit(s[q])) v = v * 10 + static_cast<uint32_t>(s[q++] - '0');
+        if (is_digit(s[q])) return false;
+    } else if (c == '$' || (c == '0' && form == 'x')) {
+        const int from = q += c == '$' ? 1 : 2;
+        while (q - from < 8 && is_xdigit(s[q])) {
+            const char d = s[q++];
+            v = v * 16 + static_cast<uint32_t>(is_digit(d) ? d - '0' : (d | 0x20) - 'a' + 10);
+        }
+        if (q == from || is_xdigit(s[q])) return false;
+    } else if (c == '0' && form == 'b') {
+        const int from = q += 2;
+        while (q - from < 32 && (s[q] == '0' || s[q] == '1')) v = (v << 1) | static_cast<uint32_t>(s[q++] - '0');
+        if (q == from || s[q] == '0' || s[q] == '1') return false;
+    } else if (c == '0') {
+        // A lone zero; more digits are octal, the tokenizer's own way.
+        if (is_digit(s[++q])) return false;
+    } else {
+        return false;
+    }
+    pos = q;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
 // The significant part of a text as read_line takes it (up to a line end, ';' or NUL,
 // white space as spaces) into out, which holds `room` bytes, NUL-ended; returns how many
 // bytes of text it took. Trailing blanks are kept, so positions stay those of text.
