@@ -73,44 +73,32 @@ int variable_value(asm_context& ctx, token& tok, int32_t& value) {
 // A binary operator's code applied to a and b, into result; 25 for a division by zero.
 [[gnu::always_inline]] inline int binary_value(int code, int32_t a, int32_t b, int32_t& result) {
     const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+    // Counts of 32 and more shift every bit out.
+    const unsigned count = ub & 0xFF;
     uint32_t r = 0;
-    switch (kOperators[code].op_class) {
-    case ARITHMETIC:
-        if (code == 3) r = ua * ub;
-        else if (code == 4) {
-            if (b == 0) return 25;
-            // The one quotient that does not fit wraps like the rest.
-            r = (a == INT32_MIN && b == -1) ? ua : static_cast<uint32_t>(a / b);
-        } else if (code == 5) r = ua + ub;
-        else r = ua - ub;
+    switch (code) {
+    case 3: r = ua * ub; break;
+    case 4:
+        if (b == 0) return 25;
+        // The one quotient that does not fit wraps like the rest.
+        r = (a == INT32_MIN && b == -1) ? ua : static_cast<uint32_t>(a / b);
         break;
-    case COMPARISON:
-        switch (code) {
-        case 7: r = a < b; break;
-        case 8: r = a <= b; break;
-        case 9: r = a > b; break;
-        case 10: r = a >= b; break;
-        case 11: r = a == b; break;
-        default: r = a != b; break;
-        }
-        break;
-    case BITWISE: {
-        unsigned count = ub & 0xFF;
-        switch (code) {
-        case 13: r = ua & ub; break;
-        case 14: r = ua ^ ub; break;
-        case 15: r = ua | ub; break;
-        // Counts of 32 and more shift every bit out.
-        case 18: r = count >= 32 ? 0 : ua << count; break;
-        default: r = count >= 32 ? 0 : ua >> count; break;
-        }
-        break;
-    }
-    case LOGICAL:
-        r = code == 16 ? (a != 0 && b != 0) : (a != 0 || b != 0);
-        break;
-    default:
-        return 33;
+    case 5: r = ua + ub; break;
+    case 6: r = ua - ub; break;
+    case 7: r = a < b; break;
+    case 8: r = a <= b; break;
+    case 9: r = a > b; break;
+    case 10: r = a >= b; break;
+    case 11: r = a == b; break;
+    case 12: r = a != b; break;
+    case 13: r = ua & ub; break;
+    case 14: r = ua ^ ub; break;
+    case 15: r = ua | ub; break;
+    case 16: r = a != 0 && b != 0; break;
+    case 17: r = a != 0 || b != 0; break;
+    case 18: r = count >= 32 ? 0 : ua << count; break;
+    case 19: r = count >= 32 ? 0 : ua >> count; break;
+    default: return 33;
     }
     result = static_cast<int32_t>(r);
     return ST_OK;
@@ -379,14 +367,23 @@ int source_operator(const char* p, int& length) {
 // evaluator, which reports what it finds. Returns the byte behind it or null.
 const char* eval_in_place(asm_context& ctx, const char* p, token& tok, int32_t& result) {
     constexpr int DEPTH = 32;
-    constexpr int16_t OPEN = -1;  // a '(' on the operator stack
+    // The operator stack holds codes and their precedences; a '(' has the precedence 0,
+    // below every operator's, so that reductions stop at it.
+    constexpr int16_t OPEN = -1;
     int32_t values[DEPTH];
     int16_t ops[DEPTH];
+    int8_t precedences[DEPTH];
     int value_top = -1, op_top = -1;
+    auto push = [&](int16_t code) __attribute__((always_inline)) {
+        if (op_top == DEPTH - 1) return false;
+        ops[++op_top] = code;
+        precedences[op_top] = static_cast<int8_t>(code == OPEN ? 0 : kOperators[code].precedence);
+        return true;
+    };
     auto reduce = [&](int precedence) __attribute__((always_inline)) {
-        for (; op_top >= 0 && ops[op_top] != OPEN && kOperators[ops[op_top]].precedence >= precedence; --op_top) {
+        for (; op_top >= 0 && precedences[op_top] >= precedence; --op_top) {
             const int code = ops[op_top];
-            if (kOperators[code].op_class == UNARY) {
+            if (code < FIRST_BINARY) {
                 values[value_top] = unary_value(code, values[value_top]);
             } else {
                 --value_top;
@@ -407,8 +404,7 @@ const char* eval_in_place(asm_context& ctx, const char* p, token& tok, int32_t& 
             else if (c == '~') code = 1;
             else if (c == '!') code = 0;
             else break;
-            if (op_top == DEPTH - 1) return nullptr;
-            ops[++op_top] = code;
+            if (!push(code)) return nullptr;
             ++p;
         }
         if (value_top == DEPTH - 1) return nullptr;
@@ -441,19 +437,18 @@ const char* eval_in_place(asm_context& ctx, const char* p, token& tok, int32_t& 
         for (;;) {
             while (source_blank(static_cast<unsigned char>(*p))) ++p;
             if (*p != ')') break;
-            if (!reduce(0) || op_top < 0) return nullptr;
+            if (!reduce(1) || op_top < 0) return nullptr;
             --op_top;
             ++p;
         }
         int length = 1;
         const int code = source_operator(p, length);
         if (code < 0) {
-            if (!reduce(0) || op_top >= 0) return nullptr;
+            if (!reduce(1) || op_top >= 0) return nullptr;
             result = values[0];
             return p;
         }
-        if (!reduce(kOperators[code].precedence) || op_top == DEPTH - 1) return nullptr;
-        ops[++op_top] = static_cast<int16_t>(code);
+        if (!reduce(kOperators[code].precedence) || !push(static_cast<int16_t>(code))) return nullptr;
         p += length;
     }
 }
