@@ -121,8 +121,9 @@ public:
 // (the run's own mapping keeps them), so a chunk's memory does not grow with its length.
 class part_stream : public write_only_stream {
 public:
-    part_stream(char* base, size_t size) : base_(base), end_(base + size), kept_(base), mapped_(base) {
-        room_ = room_end_ = base;
+    part_stream(char* base, size_t size) : base_(base), end_(base + size), kept_(base) {
+        room_ = base;
+        room_end_ = window_end();
     }
     void write(const char* data, size_t n) override {
         give_back();
@@ -130,10 +131,9 @@ public:
             overflow = true;
             return;
         }
-        if (room_ + n > mapped_) map_ahead(room_ + n);
         if (n) std::memcpy(room_, data, n);
         room_ += n;
-        room_end_ = std::min(window_end(), mapped_);
+        room_end_ = window_end();
     }
     long tell() override { return static_cast<long>(size()); }
     size_t size() const { return static_cast<size_t>(room_ - base_); }
@@ -149,22 +149,10 @@ private:
     }
     // The bytes between go straight in; at its end write() gives pages back.
     char* window_end() const { return std::min(end_, std::max(room_, kept_ + 2 * WINDOW)); }
-    // The pages up to `to` and a few more, mapped in one call rather than a fault each
-    // (where the system cannot, the faults map them as before).
-    void map_ahead(char* to) {
-        char* const until = std::min(end_, base_ + (static_cast<size_t>(std::max(to, mapped_ + AHEAD) - base_) + PAGE - 1) / PAGE * PAGE);
-#ifdef MADV_POPULATE_WRITE
-        if (mapping_) mapping_ = madvise(mapped_, static_cast<size_t>(until - mapped_), MADV_POPULATE_WRITE) == 0;
-#endif
-        mapped_ = until;
-    }
-    static constexpr size_t AHEAD = size_t{64} << 10;
 
     char* base_;
     char* end_;
-    char* kept_;    // the first page still in this process's memory
-    char* mapped_;  // the end of the pages mapped ahead
-    bool mapping_ = true;
+    char* kept_;  // the first page still in this process's memory
 };
 
 // The console and the messages stream, each write tagged, so the run prints them to
