@@ -181,8 +181,26 @@ symbol* symbol_table::lookup_word(uint64_t word, int kind) {
     std::memcpy(name, &word, sizeof word);
     name[sizeof word] = '\0';
     symbol* s = sym_lookup(name, kind);
-    if (s) words_[word_slot(word)] = word_entry {word, s};
+    if (!s && (kind == SYM_VARIABLE || static_cast<unsigned>(kind) >= SYM_KIND_LIMIT)) return nullptr;
+    word_entry* const set = &words_[word_set(word) * WORD_WAYS];
+    word_entry* e = std::find_if(set, set + WORD_WAYS, [word](const word_entry& w) { return w.word == word; });
+    if (e == set + WORD_WAYS) {
+        std::copy_backward(set, set + WORD_WAYS - 1, set + WORD_WAYS);
+        e = set;
+        *e = word_entry {word, nullptr, 0};
+    }
+    if (s) {
+        e->entry = s;
+    } else {
+        e->absent |= uint32_t {1} << kind;
+        words_know_absent_ = true;
+    }
     return s;
+}
+
+void symbol_table::forget_words() {
+    std::fill(std::begin(words_), std::end(words_), word_entry {});
+    words_know_absent_ = false;
 }
 
 void symbol_table::sym_prefetch(int kind, uint32_t hash) const {
@@ -264,11 +282,12 @@ symbol* symbol_table::create(const char* name, int kind, int info, int owns_name
                 // A second entry of the same name and kind (only sym_create makes one)
                 // takes the slot over, as the newest entry is the one lookups find.
                 taken_over_ = true;
-                std::fill(std::begin(words_), std::end(words_), word_entry {});
+                forget_words();
             }
         }
         p.cells[cell] = slot {hash, number};
         recent_[hash % RECENT_COUNT] = recent {hash, number - 1, &s};
+        if (kind != SYM_VARIABLE && words_know_absent_) forget_words();
         return &s;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -325,7 +344,7 @@ symbol* symbol_table::sym_set(const char* name, int kind, int info, int owns_nam
 void symbol_table::sym_clear() {
     for (part& p : parts_) p = part {};
     std::fill(std::begin(recent_), std::end(recent_), recent {});
-    std::fill(std::begin(words_), std::end(words_), word_entry {});
+    forget_words();
     next_defined_ = 0;
     taken_over_ = false;
     record_blocks_.clear();

@@ -65,10 +65,15 @@ public:
     void sym_clear();
     // sym_lookup of a name of at most eight characters given as one word (its bytes in
     // order, zero bytes behind it). The few names met on most lines are kept by their
-    // word, and skip the hash and the table.
-    symbol* sym_lookup_word(uint64_t word, int kind) {
-        const word_entry& e = words_[word_slot(word)];
-        if (e.word == word && e.entry && e.entry->kind == kind) return e.entry;
+    // word, and skip the hash and the table; so are the kinds a word is not, such as a
+    // macro's name looked up as a mnemonic.
+    [[gnu::always_inline]] symbol* sym_lookup_word(uint64_t word, int kind) {
+        const word_entry* const set = &words_[word_set(word) * WORD_WAYS];
+        const word_entry& e = set[set[0].word == word ? 0 : 1];
+        if (e.word == word) {
+            if (e.entry && e.entry->kind == kind) return e.entry;
+            if (static_cast<unsigned>(kind) < SYM_KIND_LIMIT && (e.absent >> kind & 1)) return nullptr;
+        }
         return lookup_word(word, kind);
     }
     // Starts bringing in the cell where a name of `kind` is filed (by its name hash), so
@@ -140,15 +145,23 @@ private:
     static constexpr size_t RECENT_COUNT = 2048;
     recent recent_[RECENT_COUNT];
 
-    // Entries by the word of their name; forgotten when a name gets a second entry.
+    // Entries by the word of their name, two a set (the one found or made last first), so
+    // that two words met on most lines do not drive each other out; forgotten when a name
+    // gets a second entry. A word also keeps the kinds it was looked up as and is not,
+    // forgotten when an entry of such a kind is made (values are never kept so: labels are
+    // made all the time).
     struct word_entry {
         uint64_t word = 0;
         symbol* entry = nullptr;
+        uint32_t absent = 0;  // a bit a kind
     };
-    static constexpr int WORD_SLOT_BITS = 8;
-    static size_t word_slot(uint64_t word) { return (word * 0x9E3779B97F4A7C15ull) >> (64 - WORD_SLOT_BITS); }
-    word_entry words_[size_t {1} << WORD_SLOT_BITS];
+    static constexpr int WORD_SET_BITS = 8;
+    static constexpr size_t WORD_WAYS = 2;  // sym_lookup_word looks at both
+    static size_t word_set(uint64_t word) { return (word * 0x9E3779B97F4A7C15ull) >> (64 - WORD_SET_BITS); }
+    word_entry words_[(size_t {1} << WORD_SET_BITS) * WORD_WAYS];
+    bool words_know_absent_ = false;
     symbol* lookup_word(uint64_t word, int kind);
+    void forget_words();
 
     // The second pass defines its names in the order the first one made them: a
     // definition tries the entry after the one the last definition found before the

@@ -72,14 +72,16 @@ TEST(SymbolTable, TheNewestEntryIsFoundRightAfterTheOldOne) {
     EXPECT_EQ(t.sym_lookup("acc", SYM_MACRO), nullptr);
 }
 
+// A name of at most eight characters as sym_lookup_word takes it.
+uint64_t word(const char* name) {
+    uint64_t w = 0;
+    std::memcpy(&w, name, std::strlen(name));
+    return w;
+}
+
 // A name given as one word finds what the name finds, the newest entry too, and never
 // an entry of another kind or another name.
 TEST(SymbolTable, WordLookupsFindWhatNameLookupsFind) {
-    auto word = [](const char* name) {
-        uint64_t w = 0;
-        std::memcpy(&w, name, std::strlen(name));
-        return w;
-    };
     symbol_table t;
     EXPECT_EQ(t.sym_lookup_word(word("ldi"), SYM_MNEMONIC), nullptr);
     symbol* first = t.sym_create("ldi", SYM_MNEMONIC, 1, 1);
@@ -97,6 +99,48 @@ TEST(SymbolTable, WordLookupsFindWhatNameLookupsFind) {
     EXPECT_EQ(t.sym_lookup_word(word("ldi"), SYM_MNEMONIC), nullptr);
     symbol* again = t.sym_create("ldi", SYM_MNEMONIC, 4, 1);
     EXPECT_EQ(t.sym_lookup_word(word("ldi"), SYM_MNEMONIC), again);
+}
+
+// A word keeps what it is not until an entry of that kind is made: a macro's name met as
+// a mnemonic, a label's name met before its definition. Many words share the sets of the
+// cache of words and are each found as what they are.
+TEST(SymbolTable, WordLookupsKnowWhatAWordIsNotUntilItIs) {
+    symbol_table t;
+    symbol* ldi = t.sym_create("ldi", SYM_MNEMONIC, 1, 1);
+    ASSERT_NE(ldi, nullptr);
+    for (const int kind : {SYM_MACRO, SYM_VARIABLE, SYM_REGISTER}) {
+        EXPECT_EQ(t.sym_lookup_word(word("blink"), SYM_MNEMONIC), nullptr) << kind;
+        EXPECT_EQ(t.sym_lookup_word(word("blink"), kind), nullptr) << kind;
+        EXPECT_EQ(t.sym_lookup_word(word("blink"), kind), nullptr) << kind;
+        // An entry of another kind for another name keeps what is known.
+        ASSERT_NE(t.sym_create("other", SYM_VARIABLE, SV_LABEL, 1), nullptr);
+        EXPECT_EQ(t.sym_lookup_word(word("blink"), kind), nullptr) << kind;
+        symbol* made = t.sym_create("blink", kind, 0, 1);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(t.sym_lookup_word(word("blink"), kind), made) << kind;
+        EXPECT_EQ(t.sym_lookup_word(word("blink"), SYM_MNEMONIC), nullptr) << kind;
+        EXPECT_EQ(t.sym_lookup_word(word("ldi"), SYM_MNEMONIC), ldi) << kind;
+        t.sym_clear();
+        ldi = t.sym_create("ldi", SYM_MNEMONIC, 1, 1);
+    }
+
+    constexpr int WORDS = 2000;
+    std::vector<std::string> names;
+    std::vector<symbol*> made;
+    char text[16];
+    for (int i = 0; i < WORDS; ++i) {
+        std::snprintf(text, sizeof text, "w%d", i);
+        names.push_back(text);
+        made.push_back(t.sym_create(names.back().c_str(), i % 2 ? SYM_MACRO : SYM_MNEMONIC, i, 1));
+    }
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < WORDS; ++i) {
+            const int at = round == 1 ? WORDS - 1 - i : i;
+            const int kind = at % 2 ? SYM_MACRO : SYM_MNEMONIC;
+            EXPECT_EQ(t.sym_lookup_word(word(names[at].c_str()), kind), made[at]) << names[at];
+            EXPECT_EQ(t.sym_lookup_word(word(names[at].c_str()), kind == SYM_MACRO ? SYM_MNEMONIC : SYM_MACRO), nullptr)
+                << names[at];
+        }
 }
 
 // A second pass meets the definitions in the order the first made them; each finds
