@@ -200,8 +200,26 @@ void write_words(record_writer& r, uint32_t a, const uint16_t* words, size_t n, 
 
 void gen_write_words(asm_context& ctx, Stream* out, int32_t address, const uint16_t* words, size_t n) {
     if (!out) return;
-    for (size_t i = 0; i < n; ++i)
-        gen_write_word(ctx, out, static_cast<int32_t>(static_cast<uint32_t>(address) + i), words[i]);
+    // Lines a batch at a time in one piece of output, while the addresses take six digits.
+    constexpr size_t LINE = 12, BATCH = 64;
+    uint32_t a = static_cast<uint32_t>(address);
+    while (n > 0) {
+        const size_t k = std::min(n, BATCH);
+        if (a > 0xFFFFFF - BATCH) {
+            for (size_t i = 0; i < k; ++i) gen_write_word(ctx, out, static_cast<int32_t>(a + i), words[i]);
+        } else {
+            OutputPiece<LINE * BATCH> piece(*out);
+            char* o = piece.begin();
+            for (size_t i = 0; i < k; ++i) {
+                o = io_put_hex_fixed<6>(o, a + static_cast<uint32_t>(i));
+                *o++ = ':';
+                o = io_put_hex_fixed<4>(o, words[i]);
+                *o++ = '\n';
+            }
+            piece.done(o);
+        }
+        a += static_cast<uint32_t>(k), words += k, n -= k;
+    }
 }
 
 void gen_write_word(asm_context&, Stream* out, int32_t address, uint16_t word) {

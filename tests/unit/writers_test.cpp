@@ -203,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordRunRow{"run_cut_at_64k", counting_run(0x7FF8, 16), {8}},
         WordRunRow{"across_1m", counting_run(0x7FFF5, 30), {3}},
         WordRunRow{"across_16m", counting_run(0x7FFFF5, 30), {}},
+        WordRunRow{"word_addresses_of_seven_digits", counting_run(0xFFFFA1, 100), {}},
         WordRunRow{"windows_back_and_forth",
                    counting_run(0x8000, 17) + counting_run(0, 11) + counting_run(0x8005, 9) + counting_run(0x7FFE, 3),
                    {}}),
