@@ -683,6 +683,10 @@ bool chunk_pass2(asm_context& ctx, int& status) {
                 for (size_t i = ended; i < started; ++i) kill(chunks[i].pid, SIGKILL);
             }
         }
+        // Each writer's thread, to its last chunk, asks how far the other one is: both
+        // end before either is gone.
+        text.finish();
+        images.finish();
     }
     if (good == chunks.size()) {
         const chunk_result& last = chunks.back().ended;
