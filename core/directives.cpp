@@ -407,6 +407,13 @@ constexpr auto kActionOfCode = [] {
     token& name = st.stmt_token;
     equ_line line;
     if (!peek_equ_line(ctx, name, line)) return false;
+    // A .set line is taken here only where it sets a name that a .set made before: the
+    // first of a name, and one that meets a constant or a label, go dir_set's way.
+    symbol* again = nullptr;
+    if (line.set) {
+        again = ctx.symbols.sym_lookup(name.text, SYM_VARIABLE, name.hash);
+        if (!again || again->info != SV_SET) return false;
+    }
     // The value comes first, and the entry is made only for a line that needs nothing
     // else. dir_equ makes the entry first, so an expression that names it finds the 0
     // that it gives the entry; here that name is not known yet, and dir_equ takes the line.
@@ -414,6 +421,11 @@ constexpr auto kActionOfCode = [] {
     const char* end = expr_eval_source(ctx, line.expression, st.arg_token, v);
     plain_line taken;
     if (!end || !end_equ_line(line, end, taken)) return false;
+    if (again) {
+        again->value = v;
+        take_plain_line(ctx, taken);
+        return true;
+    }
     symbol* s = ctx.symbols.sym_insert_new(name.text, SYM_VARIABLE, SV_EQU, 1, name.hash);
     if (!s) return false;
     s->value = v;

@@ -693,10 +693,14 @@ bool peek_equ_line(asm_context& ctx, token& name, equ_line& line) {
     const char* const bound = text + std::min(held, PLAIN_LINE_LIMIT);
     const char* p = skip_blanks(text, bound);
     // The directive in any case, as the tokenizer lowers it, with no name character behind it.
-    if (p[0] != '.' || kNameLower[static_cast<unsigned char>(p[1])] != 'e' ||
-        kNameLower[static_cast<unsigned char>(p[2])] != 'q' || kNameLower[static_cast<unsigned char>(p[3])] != 'u' ||
-        kNameLower[static_cast<unsigned char>(p[4])])
-        return false;
+    const auto is = [p](const char* directive) {
+        for (int i = 0; i < 3; ++i)
+            if (kNameLower[static_cast<unsigned char>(p[1 + i])] != directive[i]) return false;
+        return true;
+    };
+    if (p[0] != '.' || kNameLower[static_cast<unsigned char>(p[4])]) return false;
+    const bool set = is("set");
+    if (!set && !is("equ")) return false;
     p = skip_blanks(p + 4, bound);
     if (!starts_name(static_cast<unsigned char>(*p))) return false;
     p += scan_name(name, p, 0);
@@ -704,7 +708,7 @@ bool peek_equ_line(asm_context& ctx, token& name, equ_line& line) {
     if (p[0] != '=' || p[1] == '=') return false;
     // The name is mostly new: its cell is brought in while the expression is read.
     ctx.symbols.sym_prefetch(SYM_VARIABLE, name.hash);
-    line = equ_line {text, p + 1, bound};
+    line = equ_line {text, p + 1, bound, set};
     return true;
 }
 

@@ -91,14 +91,16 @@ bool peek_plain_line(asm_context& ctx, token& first, token& second, plain_line& 
 // Takes a line that peek_plain_line looked at, counting it.
 void take_plain_line(asm_context& ctx, const plain_line& line);
 
-// A `.equ NAME =` line of a file as it lies in the source.
+// A `.equ NAME =` or `.set NAME =` line of a file as it lies in the source.
 struct equ_line {
     const char* text = nullptr;        // its first byte
     const char* expression = nullptr;  // the text behind the '='
     const char* bound = nullptr;       // its LF must come before this
+    bool set = false;                  // a .set line
 };
-// Looks at the next line of the source without taking it: true for a `.equ NAME =` line,
-// the name scanned into `name` as scan_token gives it; false for any other line.
+// Looks at the next line of the source without taking it: true for a `.equ NAME =` or
+// `.set NAME =` line, the name scanned into `name` as scan_token gives it; false for any
+// other line.
 bool peek_equ_line(asm_context& ctx, token& name, equ_line& line);
 // The line that peek_equ_line looked at, to be taken by take_plain_line, when its
 // statement ends at `end`: at its LF, or at a comment up to it. False when the line holds

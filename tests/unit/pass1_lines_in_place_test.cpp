@@ -1,6 +1,6 @@
-// Pass 1 takes most lines of labels, instructions and `.equ` where they lie in the
-// source. A run watched by an observer takes every `.equ` line the full way: both must
-// leave the same outputs and texts.
+// Pass 1 takes most lines of labels, instructions, `.equ` and `.set` where they lie in the
+// source. A run watched by an observer takes every `.equ` and `.set` line the full way: both
+// must leave the same outputs and texts.
 #include "core_fixture.h"
 #include "run_observer.h"
 #include "session.h"
@@ -97,7 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
                "e005"},
         EquRow{"in_an_include_and_a_false_branch",
                ".equ base = 4\n.include \"inc.asm\"\n.if 0\n.equ inc_value = 9\n.endif\n        ldi r16, inc_value\n",
-               "e005"}),
+               "e005"},
+        // A .set line is taken in place only where a .set made its name before.
+        // Pass 2 sets the value again; pass 1's own shows where pass 1 decides with it.
+        EquRow{"set_again", ".set a = 1\n.SET a = (a + 2) * 3 ; again\n.if a == 9\n.org 9\n.endif\n        ldi r16, a\n",
+               "000009 e009"},
+        EquRow{"set_again_in_a_false_branch", ".set a = 1\n.if 0\n.set a = 5\n.endif\n        ldi r16, a\n", "e001"},
+        EquRow{"set_again_with_a_function", ".set a = 1\n.set a = low(0x1234)\n        ldi r16, a\n", "e304"},
+        EquRow{"set_again_failing", ".set a = 1\n.set a = 1 / 0\n        ldi r16, a\n", "error"},
+        EquRow{"set_of_a_constant", ".equ a = 1\n.set a = 2\n        ldi r16, a\n", "ldi"},
+        EquRow{"set_of_a_label", "a:      nop\n.set a = 2\n        ldi r16, a\n", "ldi"},
+        EquRow{"set_named_further_down", ".set a = 1\n.set a = b\n.set b = 7\n        ldi r16, a\n", "error"}),
     RowName());
 
 // The statements behind a backslash after a call that pass 1 expands come before the
