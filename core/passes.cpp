@@ -468,7 +468,7 @@ int pass_loop(asm_context& ctx, statement& st, int pass) {
             if (status == ST_OK && !steer) continue;
         } else {
             // Most lines of a file need nothing of pass 1 but a label, a size or a
-            // constant: those are taken where they lie in the source, once nothing of a
+            // value: those are taken where they lie in the source, once nothing of a
             // line waits (behind an include or a call).
             if (pass == 1 && !ctx.in_macro && !ctx.include_stack[ctx.include_depth].rest.pending &&
                 !ctx.call_line.pending && (size_plain_line(ctx, st) || define_equ_in_place(ctx, st)))
