@@ -698,9 +698,10 @@ bool peek_equ_line(asm_context& ctx, token& name, equ_line& line) {
             if (kNameLower[static_cast<unsigned char>(p[1 + i])] != directive[i]) return false;
         return true;
     };
-    if (p[0] != '.' || kNameLower[static_cast<unsigned char>(p[4])]) return false;
+    // Each test stops at the first byte that differs, so none reads past the NUL behind the bytes.
+    if (p[0] != '.') return false;
     const bool set = is("set");
-    if (!set && !is("equ")) return false;
+    if ((!set && !is("equ")) || kNameLower[static_cast<unsigned char>(p[4])]) return false;
     p = skip_blanks(p + 4, bound);
     if (!starts_name(static_cast<unsigned char>(*p))) return false;
     p += scan_name(name, p, 0);

@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         EquRow{"set_again_failing", ".set a = 1\n.set a = 1 / 0\n        ldi r16, a\n", "error"},
         EquRow{"set_of_a_constant", ".equ a = 1\n.set a = 2\n        ldi r16, a\n", "ldi"},
         EquRow{"set_of_a_label", "a:      nop\n.set a = 2\n        ldi r16, a\n", "ldi"},
+        // A directive's first letters at the very end of the source: nothing is read past it.
+        EquRow{"the_source_ends_in_a_directive", std::string(64, ';') + "\n        nop\n.se", "0000"},
         EquRow{"set_named_further_down", ".set a = 1\n.set a = b\n.set b = 7\n        ldi r16, a\n", "error"}),
     RowName());
 
