@@ -421,12 +421,7 @@ constexpr auto kActionOfCode = [] {
     const char* end = expr_eval_source(ctx, line.expression, st.arg_token, v);
     plain_line taken;
     if (!end || !end_equ_line(line, end, taken)) return false;
-    if (again) {
-        again->value = v;
-        take_plain_line(ctx, taken);
-        return true;
-    }
-    symbol* s = ctx.symbols.sym_insert_new(name.text, SYM_VARIABLE, SV_EQU, 1, name.hash);
+    symbol* s = again ? again : ctx.symbols.sym_insert_new(name.text, SYM_VARIABLE, SV_EQU, 1, name.hash);
     if (!s) return false;
     s->value = v;
     take_plain_line(ctx, taken);

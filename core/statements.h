@@ -66,9 +66,10 @@ bool pass1_value(asm_context& ctx, statement& st, int32_t& value, Outcome& failu
 
 // A directive's action; the line has been listed already.
 Outcome run_directive(asm_context& ctx, statement& st, int16_t code);
-// Pass 1 of a `.equ NAME = expression` line of a file that defines a new name by a plain
-// expression, taken where the line lies in the source, as run_directive would take it;
-// false leaves the line to the full way, which then does all of it.
+// Pass 1 of a line of a file that gives a name a plain expression's value: a `.equ` of a
+// new name, or a `.set` of a name a `.set` made before. Taken where the line lies in the
+// source, as run_directive would take it; false leaves the line to the full way, which
+// then does all of it.
 bool define_equ_in_place(asm_context& ctx, statement& st);
 
 // Macro definition (.macro) and the start of an expansion.

@@ -86,10 +86,11 @@ struct AssemblyRun {
 
 // Assembles "t.asm" (plus any other sources given) the way the driver does,
 // writing t.lst, t.rom, t.obj and t.eep; pass 2 in chunks of `chunk_lines` lines, as
-// many as `pass2_jobs` at once, when that is more than one.
+// many as `pass2_jobs` at once, when that is more than one; watched by `observer` if given.
 inline std::unique_ptr<AssemblyRun> assemble_sources(const std::map<std::string, std::string>& sources,
                                                      int16_t format = FMT_GENERIC, int16_t wrap_jumps = 0,
-                                                     int pass2_jobs = 0, uint64_t chunk_lines = 0) {
+                                                     int pass2_jobs = 0, uint64_t chunk_lines = 0,
+                                                     run_observer* observer = nullptr) {
     auto run = std::make_unique<AssemblyRun>();
     for (const auto& [name, text] : sources) run->fs.put(name, text);
     auto console = std::make_shared<std::string>();
@@ -107,6 +108,7 @@ inline std::unique_ptr<AssemblyRun> assemble_sources(const std::map<std::string,
     request.chunk_lines = chunk_lines;
     auto ctx = std::make_unique<asm_context>();
     ctx->listing_time = 0;
+    ctx->observer = observer;
     run->exit_status = assemble(*ctx, run->fs, console_stream, messages_stream, request);
     run->pass2_chunks = ctx->pass2_chunks;
     run->pass2_resumed = ctx->pass2_resumed;

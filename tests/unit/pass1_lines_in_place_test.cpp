@@ -14,28 +14,10 @@ struct Outputs {
 };
 
 Outputs assemble_watched(const std::string& source, run_observer* observer) {
-    MemoryFileSystem fs;
-    fs.put("t.asm", source);
-    fs.put("inc.asm", ".equ inc_value = base + 1\n");
-    auto printed = std::make_shared<std::string>();
-    MemoryStream out(printed);
-    run_request r;
-    r.input = "t.asm";
-    r.listing = "t.lst";
-    r.program = "t.rom";
-    r.object = "t.obj";
-    r.eeprom = "t.eep";
-    auto ctx = std::make_unique<asm_context>();
-    ctx->listing_time = 0;
-    ctx->observer = observer;
-    Outputs o;
-    o.status = assemble(*ctx, fs, out, out, r);
-    o.printed = *printed;
-    auto file = [&](const char* name) { return fs.exists(name) ? fs.get(name) : std::string("(none)"); };
-    o.listing = file("t.lst");
-    o.program = file("t.rom");
-    o.object = file("t.obj");
-    return o;
+    const auto run = assemble_sources({{"t.asm", source}, {"inc.asm", ".equ inc_value = base + 1\n"}},
+                                      FMT_GENERIC, 0, 0, 0, observer);
+    auto file = [&](const char* name) { return run->fs.exists(name) ? run->file(name) : std::string("(none)"); };
+    return {run->exit_status, run->console + run->messages, file("t.lst"), file("t.rom"), file("t.obj")};
 }
 
 // Pass 1 expands a call of this macro, whose body holds a conditional.
