@@ -170,6 +170,16 @@ void source_and_old_outputs(const fs::path& d, const fs::path&) {
     write_file(d / "p.hex", "old image\n");
 }
 
+// The same with p.asm holding `count` words of code.
+std::function<void(const fs::path&, const fs::path&)> many_words_and_old_outputs(int count) {
+    return [count](const fs::path& d, const fs::path& io) {
+        source_and_old_outputs(d, io);
+        std::string many;
+        for (int i = 0; i < count; ++i) many += kNop;
+        write_file(d / "p.asm", many);
+    };
+}
+
 // echo.asm includes tevdefs.inc at its line 2.
 void echo_and_defs(const fs::path& d, const fs::path&) {
     write_file(d / "echo.asm", "\tnop\n.include \"tevdefs.inc\"\n\tnop\n");
@@ -378,12 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"p.lst"},
                    {"p.lst"}},
         SafetyCase{"full_file_system",
-                   [](const fs::path& d, const fs::path& io) {
-                       source_and_old_outputs(d, io);
-                       std::string many;
-                       for (int i = 0; i < 1000; ++i) many += kNop;
-                       write_file(d / "p.asm", many);
-                   },
+                   many_words_and_old_outputs(1000),
                    {"p.asm", "p.lst", "p.hex"},
                    1,
                    "ERROR: Unable to write list file 'p.lst'\n"
@@ -399,12 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The listing fails only after many blocks of it were written; the image and
         // the object file fit.
         SafetyCase{"file_system_full_late_in_the_listing",
-                   [](const fs::path& d, const fs::path& io) {
-                       source_and_old_outputs(d, io);
-                       std::string many;
-                       for (int i = 0; i < 60000; ++i) many += kNop;
-                       write_file(d / "p.asm", many);
-                   },
+                   many_words_and_old_outputs(60000),
                    {"p.asm", "p.lst", "p.hex"},
                    1,
                    "ERROR: Unable to write list file 'p.lst'\n",
