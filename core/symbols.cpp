@@ -90,6 +90,39 @@ symbol_table::pages::~pages() {
         ::munmap(at_, bytes_);
 }
 
+void symbol_table::pages::keep_from_forks(bool on) const {
+    if (at_ && bytes_ >= MAPPED_FROM) ::madvise(at_, bytes_, on ? MADV_DONTFORK : MADV_DOFORK);
+}
+
+void symbol_table::pages::let_go() {
+    if (at_ && bytes_ < MAPPED_FROM) std::free(at_);
+    at_ = nullptr;
+}
+
+symbol_table::pages symbol_table::index_pages(size_t bytes, bool huge) const {
+    pages made(bytes, huge);
+    if (index_kept_) made.keep_from_forks(true);
+    return made;
+}
+
+// `room` cells if more than the part's size and the system gives them, else its size.
+void symbol_table::map_cells(part& p, size_t room) const {
+    const size_t bytes = p.size * sizeof(slot);
+    p.room = 0;
+    if (room > p.size) {
+        try {
+            p.cell_pages = index_pages(room * sizeof(slot), true);
+            p.room = room;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!p.room) {
+        p.cell_pages = index_pages(bytes, bytes >= HUGE_CELLS);
+        p.room = p.size;
+    }
+    p.cells = p.cell_pages.as<slot>();
+}
+
 size_t symbol_table::find(const part& p, const char* name, int kind, uint32_t hash) const {
     const size_t mask = p.size - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -107,21 +140,10 @@ void symbol_table::grow(part& p) {
     part fresh;
     fresh.size = size;
     fresh.used = p.used;
-    if (size * sizeof(slot) >= HUGE_CELLS) {
-        // Room for the doublings a source of many names takes; only what is used is
-        // ever touched. Without the room, the table grows by moving as a small one does.
-        try {
-            fresh.cell_pages = pages(size * sizeof(slot) * CELL_ROOM, true);
-            fresh.room = size * CELL_ROOM;
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    if (!fresh.room) {
-        fresh.cell_pages = pages(size * sizeof(slot), size * sizeof(slot) >= HUGE_CELLS);
-        fresh.room = size;
-    }
-    fresh.taken_pages = pages(size / 8, false);
-    fresh.cells = fresh.cell_pages.as<slot>();
+    // Room for the doublings a source of many names takes; only what is used is ever
+    // touched. Without the room, the table grows by moving as a small one does.
+    map_cells(fresh, size * sizeof(slot) >= HUGE_CELLS ? size * CELL_ROOM : size);
+    fresh.taken_pages = index_pages(size / 8, false);
     fresh.taken = fresh.taken_pages.as<uint64_t>();
     // The new cells are found free by their bits, without reading the cells.
     const size_t mask = size - 1;
@@ -144,7 +166,7 @@ void symbol_table::grow(part& p) {
 // without reading the upper half (a read of an untouched page costs a fault of its own).
 void symbol_table::grow_in_place(part& p) {
     const size_t half = p.size, mask = half * 2 - 1;
-    p.taken_pages = pages(half / 4, false);
+    p.taken_pages = index_pages(half / 4, false);
     p.taken = p.taken_pages.as<uint64_t>();
     slot* const cells = p.cells;
     size_t start = 0;
@@ -267,6 +289,7 @@ symbol* symbol_table::create(const char* name, int kind, int info, int owns_name
         s.owns_name = static_cast<int16_t>(owns_name != 0);
         s.name = kept;
         const uint32_t hash = key_hash(name_hash, kind);
+        s.key = hash;
         const auto number = static_cast<uint32_t>(count_);
         // A cell the lookup found free is filled without being read: in a table of
         // many names it is mostly not in the caches.
@@ -339,6 +362,55 @@ symbol* symbol_table::sym_set(const char* name, int kind, int info, int owns_nam
         return s;
     }
     return sym_create(name, kind, info, owns_name, hash);
+}
+
+void symbol_table::sym_keep_index_from_forks(bool on) {
+    index_kept_ = on;
+    for (const part& p : parts_) {
+        p.cell_pages.keep_from_forks(on);
+        p.taken_pages.keep_from_forks(on);
+    }
+}
+
+// Each part as large as it was, with the same room, so that it grows as it would have.
+// Entries are filed in the order they were made: a key's slot ends with its newest entry.
+void symbol_table::sym_rebuild_index() {
+    part fresh[2];
+    for (size_t k = 0; k < 2; ++k) {
+        if (!parts_[k].size) continue;
+        fresh[k].size = parts_[k].size;
+        map_cells(fresh[k], parts_[k].room);
+        fresh[k].taken_pages = index_pages(fresh[k].size / 8, false);
+        fresh[k].taken = fresh[k].taken_pages.as<uint64_t>();
+    }
+    for (size_t k = 0; k < 2; ++k) {
+        parts_[k].cell_pages.let_go();
+        parts_[k].taken_pages.let_go();
+        parts_[k] = std::move(fresh[k]);
+    }
+    // The cells of a large table are far beyond the caches: each key's first cell is
+    // brought in a few entries ahead. A key whose first cell is free goes there without
+    // a read of the cell.
+    constexpr size_t AHEAD = 16;
+    for (size_t n = 0; n < count_ + AHEAD; ++n) {
+        if (n < count_) {
+            const symbol& r = record(n);
+            const part& p = part_of(r.kind);
+            __builtin_prefetch(&p.cells[r.key & (p.size - 1)], 1);
+        }
+        if (n < AHEAD) continue;
+        const size_t at = n - AHEAD;
+        const symbol& r = record(at);
+        part& p = part_of(r.kind);
+        const uint32_t key = r.key;
+        size_t cell = key & (p.size - 1);
+        if (p.is_taken(cell)) cell = find(p, r.name, r.kind, key);
+        if (!p.is_taken(cell)) {
+            ++p.used;
+            p.take(cell);
+        }
+        p.cells[cell] = slot {key, static_cast<uint32_t>(at + 1)};
+    }
 }
 
 void symbol_table::sym_clear() {

@@ -30,11 +30,15 @@ struct symbol {
     int16_t owns_name = 0;
     int16_t kind = 0;
     int32_t value = 0;
+    // The hash of name and kind the table files the entry under, so that an index made
+    // anew need not read the names.
+    uint32_t key = 0;
     // The table's own copy when owns_name is set; it lives as long as the entry.
     const char* name = nullptr;
     // SYM_MNEMONIC: the instruction's row, so no lookup by code is needed.
     const mnemonic_row* row = nullptr;
 };
+static_assert(sizeof(symbol) == 32);
 
 // Bucket of a name as the table's hash defines it (sum of the codes modulo 97).
 int sym_hash(const char* name);
@@ -81,6 +85,15 @@ public:
     void sym_prefetch(int kind, uint32_t hash) const;
     size_t size() const { return count_; }
 
+    // While on, the index (not the entries) is left out of processes forked from this
+    // one, so that names filed after a fork copy none of its pages. Such a process calls
+    // sym_rebuild_index before it touches the table. Off: forks get the index again.
+    void sym_keep_index_from_forks(bool on);
+    // In a process forked while the index was kept from forks: a fresh index of every
+    // entry, which then finds, files and sets names as the one it stands for did. The old
+    // index's ranges are not there, so they are let go of, not unmapped. Throws bad_alloc.
+    void sym_rebuild_index();
+
     // Entries allowed before creation fails as if memory ran out (0: no limit).
     size_t limit = 0;
 
@@ -97,6 +110,11 @@ private:
         pages& operator=(pages&& other) noexcept;
         ~pages();
         template <typename T> T* as() const { return static_cast<T*>(at_); }
+        // Mapped pages only: heap memory shares its pages with other allocations.
+        void keep_from_forks(bool on) const;
+        // Forgets pages that a fork left out, without unmapping: another mapping may lie
+        // there by now. Heap memory was forked with the rest and is given back.
+        void let_go();
 
     private:
         void* at_ = nullptr;
@@ -132,6 +150,10 @@ private:
     size_t find(const part& p, const char* name, int kind, uint32_t hash) const;
     void grow(part& p);
     void grow_in_place(part& p);
+    // Every index mapping, made now or later, follows sym_keep_index_from_forks.
+    pages index_pages(size_t bytes, bool huge) const;
+    void map_cells(part& p, size_t room) const;
+    bool index_kept_ = false;
 
     // The entries found or made last, by key hash: a source uses a name again within a
     // few lines (a loop's label, a step's constant), and the cache is found in the

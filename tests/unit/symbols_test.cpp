@@ -1,6 +1,12 @@
 // The symbol table: one entry per name and kind, insertion rules, clearing and the entry limit.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +227,144 @@ TEST(SymbolTable, KeysWrappingPastTheEndAreFoundAfterADoubling) {
         for (size_t i = 0; i < keys.size(); ++i)
             ASSERT_EQ(t.sym_lookup(keys[i].first.c_str(), SYM_VARIABLE, keys[i].second), made[i])
                 << keys[i].first << " shift " << shift;
+    }
+}
+
+// Names of several kinds as a run files them: labels and constants, macros and registers,
+// some names under two kinds, and some that get a newer entry of their kind.
+struct filed {
+    std::string name;
+    int kind;
+    symbol* entry;
+};
+
+bool file_names(symbol_table& t, std::vector<filed>& made, const char* prefix, int count) {
+    static constexpr int KINDS[] = {SYM_VARIABLE, SYM_VARIABLE, SYM_VARIABLE, SYM_VARIABLE, SYM_MACRO, SYM_REGISTER};
+    char text[24];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, "%s%d", prefix, i);
+        const int kind = KINDS[i % std::size(KINDS)];
+        symbol* s = t.sym_insert_new(text, kind, SV_LABEL, 1);
+        if (!s) return false;
+        s->value = i;
+        const size_t own = made.size();
+        made.push_back(filed {text, kind, s});
+        if (i % 7 == 0) {
+            const int other = kind == SYM_VARIABLE ? SYM_MACRO : SYM_VARIABLE;
+            if (!(s = t.sym_create(text, other, SV_EQU, 1))) return false;
+            made.push_back(filed {text, other, s});
+        }
+        if (i % 97 == 0) {
+            if (!(made[own].entry = t.sym_create(text, kind, SV_SET, 1))) return false;
+        }
+    }
+    return true;
+}
+
+// The first filed name that the table does not find as filed, or an absent one it finds.
+const char* first_miss(symbol_table& t, const std::vector<filed>& made) {
+    for (const filed& f : made) {
+        if (t.sym_lookup(f.name.c_str(), f.kind) != f.entry) return f.name.c_str();
+        if (f.name.size() <= 8 && t.sym_lookup_word(word(f.name.c_str()), f.kind) != f.entry) return f.name.c_str();
+        if (t.sym_lookup(f.name.c_str(), SYM_FUNCTION)) return f.name.c_str();
+    }
+    char text[24];
+    for (int i = 0; i < 1000; ++i) {
+        std::snprintf(text, sizeof text, "none%d", i);
+        for (const int kind : {SYM_VARIABLE, SYM_MACRO, SYM_REGISTER})
+            if (t.sym_lookup(text, kind)) return "an absent name";
+    }
+    return nullptr;
+}
+
+// Pages the process has mapped: a process forked while the index was kept from forks has
+// all the others, so it has as many fewer as the index takes.
+size_t mapped_bytes() {
+    char text[64] = {};
+    const int fd = ::open("/proc/self/statm", O_RDONLY);
+    if (fd < 0) return 0;
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    return n > 0 ? std::strtoull(text, nullptr, 10) * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Runs `check` in a forked process; its status as waitpid gives it.
+int in_child(const std::function<int()>& check) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 90;
+        try {
+            code = check();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = -1;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return status;
+}
+
+std::string describe(int status) {
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+// A process forked while the index is kept from forks has the entries but not the index;
+// rebuilt, the index finds, refuses, sets and files names as the parent's would, and grows
+// on from there. A process forked once the index is shared again needs no rebuild.
+TEST(SymbolTable, AProcessForkedWithoutTheIndexRebuildsIt) {
+    struct fork_case {
+        const char* what;
+        int before;  // names filed before the index is kept from forks
+        int while_kept;
+        bool mapped;  // the values' index lies in pages of its own
+    };
+    static constexpr fork_case CASES[] = {
+        {"empty", 0, 0, false},
+        {"small", 300, 100, false},
+        {"grown into its room while kept", 15000, 40000, true},
+        {"large", 80000, 10000, true},
+    };
+    for (const fork_case& c : CASES) {
+        SCOPED_TRACE(c.what);
+        symbol_table t;
+        std::vector<filed> made;
+        ASSERT_TRUE(file_names(t, made, "v", c.before));
+        t.sym_keep_index_from_forks(true);
+        ASSERT_TRUE(file_names(t, made, "k", c.while_kept));
+        size_t values = 0;
+        for (const filed& f : made) values += f.kind == SYM_VARIABLE;
+        const size_t parent_bytes = mapped_bytes();
+
+        const int rebuilt = in_child([&] {
+            // At most half an index's cells are used, a cell has a hash and a number.
+            if (c.mapped && mapped_bytes() + values * 2 * 8 > parent_bytes) return 1;
+            t.sym_rebuild_index();
+            if (const char* miss = first_miss(t, made)) return std::fprintf(stderr, "missed %s\n", miss), 2;
+            for (const filed& f : made)
+                if (t.sym_insert_new(f.name.c_str(), f.kind, SV_LABEL, 1)) return 3;
+            const filed& some = made.empty() ? filed {"", 0, nullptr} : made[made.size() / 2];
+            if (some.entry) {
+                if (t.sym_set(some.name.c_str(), some.kind, SV_EQU_TWICE, 1) != some.entry) return 4;
+                if (some.entry->info != SV_EQU_TWICE) return 4;
+            }
+            // More new names than either part holds: each doubles at least once.
+            if (!file_names(t, made, "c", static_cast<int>(made.size() * 5 / 4) + 2000)) return 5;
+            if (const char* miss = first_miss(t, made)) return std::fprintf(stderr, "missed %s\n", miss), 6;
+            return 0;
+        });
+        EXPECT_EQ(rebuilt, 0) << describe(rebuilt);
+
+        t.sym_keep_index_from_forks(false);
+        ASSERT_TRUE(file_names(t, made, "p", 3000));
+        const int shared = in_child([&] {
+            if (const char* miss = first_miss(t, made)) return std::fprintf(stderr, "missed %s\n", miss), 2;
+            return 0;
+        });
+        EXPECT_EQ(shared, 0) << describe(shared);
+        EXPECT_EQ(first_miss(t, made), nullptr);
     }
 }
 
