@@ -1,10 +1,15 @@
 // Pass 2 in chunks, each in a process of its own. A chunk's process is a copy of the
-// run after pass 1, so it shares nothing it could change with the others; it starts
-// from a place pass 1 noted, writes its outputs into memory it shares with the run,
-// and the run writes them out in order, each once it and all above it ended as planned.
+// run, so it shares nothing it could change with the others; it starts from a place
+// pass 1 noted, writes its outputs into memory it shares with the run, and the run
+// writes them out in order, each once it and all above it ended as planned. Most
+// chunks of a long source are set going while pass 1 still reads on, in batches: what
+// they read that pass 1 changed further down is checked once pass 1 ends.
 #include "chunked_pass.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +19,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -39,6 +45,8 @@ void each_place_field(Run& ctx, Start& start, F&& f) {
     f(ctx.eseg_counter, start.eseg);
     f(ctx.current_segment, start.segment);
 }
+
+void set_batch_going(asm_context& ctx);
 
 }  // namespace
 
@@ -75,6 +83,7 @@ void chunk_note_start(asm_context& ctx) {
     }
     plan.next_note = ctx.lines_read + plan.gap;
     ctx.chunk_watch = plan.next_note;
+    set_batch_going(ctx);
 }
 
 void chunk_note_call(asm_context& ctx, const symbol& macro) {
@@ -89,11 +98,16 @@ void chunk_note_call(asm_context& ctx, const symbol& macro) {
 namespace {
 
 // The parts of a chunk's shared memory: its outputs in the order the run writes them.
-enum : int { PART_CONSOLE, PART_LIST, PART_OBJECT, PART_IMAGE, PART_COUNT };
+enum : int { PART_CONSOLE, PART_LIST, PART_OBJECT, PART_IMAGE, PART_GUESS, PART_COUNT };
 constexpr size_t PART_SIZE = size_t{64} << 20;
 constexpr size_t HEAD_SIZE = 4096;
 constexpr size_t AREA_SIZE = HEAD_SIZE + PART_COUNT * PART_SIZE;
 constexpr uint64_t MAX_CHUNKS = 256;
+// A batch of chunks covers at least this many chunks' lines, and at least half the lines
+// before it: a source of n lines makes about log(n) batches, each costing pass 1 a fork
+// and the pages it then copies. Its chunks are half as long as the others: they are done
+// sooner after it.
+constexpr uint64_t BATCH_CHUNKS = 8;
 
 // What a chunk's process tells the run when it ends.
 struct chunk_result {
@@ -178,6 +192,11 @@ struct chunk {
     const chunk_start* next = nullptr;  // where the next chunk starts; null for the last
     char* area = nullptr;
     pid_t pid = -1;
+    // Set going before pass 1 ended, by this batch; once checked, `ready` when it holds.
+    chunk_batch* batch = nullptr;
+    bool ready = false;
+    bool started = false;  // its process was forked
+    bool parts_written = false;  // its listing and object parts went out while pass 1 read on
     // What the chunk told, kept once it ended: its memory goes back while later ones are written.
     chunk_result ended{};
     chunk_result* result() const { return reinterpret_cast<chunk_result*>(area); }
@@ -271,7 +290,18 @@ bool ends_as_planned(asm_context& ctx, const chunk& c, int16_t first_on, int16_t
 [[noreturn]] void run_chunk(asm_context& ctx, const chunk& c, const std::string& file_names) {
     chunk_result& r = *c.result();
     part_stream console(c.part(PART_CONSOLE), PART_SIZE), list(c.part(PART_LIST), PART_SIZE),
-        object(c.part(PART_OBJECT), PART_SIZE), image(c.part(PART_IMAGE), PART_SIZE);
+        object(c.part(PART_OBJECT), PART_SIZE), image(c.part(PART_IMAGE), PART_SIZE),
+        guessed(c.part(PART_GUESS), PART_SIZE);
+    // Set going while pass 1 reads on: this copy of the run has pass 1 where it stood.
+    chunk_guess guess;
+    if (c.batch) {
+        const chunk_plan& plan = *ctx.chunks;
+        for (size_t i = c.from ? c.from->set_values.size() : 0; i < plan.set_names.size(); ++i)
+            guess.unset.insert(plan.set_names[i]);
+        ctx.guess = &guess;
+        // The top of the source has the main file alone open, as at the end of pass 1.
+        ctx.include_depth = 0;
+    }
     console_log out(console, 'c'), messages(console, 'm');
     // Nothing of the run's own streams is touched here: their files and buffers are the run's.
     if (ctx.io_channel[CH_CONSOLE]) ctx.io_channel[CH_CONSOLE] = &out;
@@ -321,40 +351,52 @@ bool ends_as_planned(asm_context& ctx, const chunk& c, int16_t first_on, int16_t
     r.sizes[PART_LIST] = list.size();
     r.sizes[PART_OBJECT] = object.size();
     r.sizes[PART_IMAGE] = image.size();
+    // Each guess: its kind, the value read, the name's length and the name.
+    auto put_guess = [&guessed](char kind, int32_t value, const std::string& name) {
+        const uint16_t length = static_cast<uint16_t>(name.size());
+        char head[7] = {kind};
+        std::memcpy(head + 1, &value, 4);
+        std::memcpy(head + 5, &length, 2);
+        guessed.write(head, sizeof head);
+        guessed.write(name.data(), length);
+    };
+    for (const std::string& name : guess.missing) put_guess('m', 0, name);
+    for (const auto& [name, value] : guess.read) put_guess('s', value, name);
+    r.sizes[PART_GUESS] = guessed.size();
+    if (guessed.overflow) r.done = 0;
     // Leaves without running anything of the run's own: its buffers would be written twice.
     _exit(0);
 }
 
-// Where the chunks start: the noted places nearest to equal shares of the source's
-// lines, a chunk for about chunk_lines lines each. The chunks run a few at a time, as
-// many as the host allows: a chunk's memory stays the same however long the source.
-std::vector<chunk> plan_chunks(asm_context& ctx) {
+// Where the chunks from `first` (null: the top) to the end start: the noted places
+// nearest to equal shares of those lines, a chunk for about `each` lines, at most `most`
+// of them. The chunks run a few at a time, as many as the host allows: a chunk's memory
+// stays the same however long the source.
+std::vector<chunk> plan_chunks(asm_context& ctx, const chunk_start* first, uint64_t each, uint64_t most) {
     const chunk_plan& plan = *ctx.chunks;
-    const uint64_t total = ctx.lines_read;
-    const uint64_t count = std::min<uint64_t>(ctx.chunk_lines ? total / ctx.chunk_lines : total, MAX_CHUNKS);
+    const uint64_t top = first ? first->lines : 0, total = ctx.lines_read - top;
+    const uint64_t count = std::min<uint64_t>(each ? total / each : total, most);
     std::vector<chunk> chunks(1);
+    chunks[0].from = first;
     size_t next = 0;
     for (uint64_t i = 1; i < count; ++i) {
-        const uint64_t share = total * i / count;
+        const uint64_t share = top + total * i / count;
         while (next < plan.starts.size() &&
                (plan.starts[next].lines < share ||
                 (chunks.back().from && plan.starts[next].lines <= chunks.back().from->lines)))
             ++next;
-        if (next == plan.starts.size() || plan.starts[next].lines >= total) break;
+        if (next == plan.starts.size() || plan.starts[next].lines >= ctx.lines_read) break;
         chunks.back().next = &plan.starts[next];
         chunks.push_back({&plan.starts[next]});
     }
     return chunks;
 }
 
-// Whether the run allows chunks at all: pass 1 went clean, the body file is in memory,
-// no output goes where the console goes (a chunk's console lines and its listing lines
-// are written apart), and every file a chunk reopens is a plain file.
-bool chunks_allowed(asm_context& ctx, const std::vector<chunk>& chunks) {
-    const chunk_plan& plan = *ctx.chunks;
-    if (plan.refused || chunks.size() < 2 || !ctx.fs || *ctx.error_count != 0 || ctx.pass1_error_count != 0 ||
-        ctx.duplicate_label_count != 0 || !ctx.pass1_failures.empty() || !ctx.expansion_labels.empty())
-        return false;
+// What allows chunks from the start of the run on: the body file is in memory, no
+// output goes where the console goes (a chunk's console lines and its listing lines are
+// written apart), and the main file is a plain file.
+bool run_allows_chunks(asm_context& ctx) {
+    if (!ctx.fs) return false;
     if (ctx.io_channel[CH_MACROS] && !dynamic_cast<MemoryStream*>(ctx.io_channel[CH_MACROS])) return false;
     const file_id console = ctx.io_channel[CH_CONSOLE] ? ctx.io_channel[CH_CONSOLE]->identity() : file_id{};
     const file_id messages = ctx.io_channel[CH_MESSAGES] ? ctx.io_channel[CH_MESSAGES]->identity() : file_id{};
@@ -364,7 +406,16 @@ bool chunks_allowed(asm_context& ctx, const std::vector<chunk>& chunks) {
             const file_id id = slot.stream->identity();
             if (!id.known || id == console || id == messages) return false;
         }
-    if (ctx.fs->inspect(ctx.include_stack[0].path).kind != file_kind::regular) return false;
+    return ctx.fs->inspect(ctx.include_stack[0].path).kind == file_kind::regular;
+}
+
+// Whether pass 1 so far allows chunks: it went clean, and each file a chunk reopens is
+// a plain file. What pass 1 counts here only grows, so what fails here fails at its end.
+bool pass1_allows_chunks(asm_context& ctx, const std::vector<chunk>& chunks) {
+    const chunk_plan& plan = *ctx.chunks;
+    if (plan.refused || *ctx.error_count != 0 || ctx.pass1_error_count != 0 || ctx.duplicate_label_count != 0 ||
+        !ctx.pass1_failures.empty() || !ctx.expansion_labels.empty())
+        return false;
     for (const chunk& c : chunks)
         if (c.from)
             for (const chunk_start::level& f : c.from->files)
@@ -443,6 +494,376 @@ void write_part(Stream* s, char* part, size_t size) {
     let_go(lent, lent_size);
 }
 
+// Memory a chunk's process writes its outputs into, shared with the run.
+char* map_area() {
+    void* area = mmap(nullptr, AREA_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED) return nullptr;
+    char* const at = static_cast<char*>(area);
+    reinterpret_cast<chunk_result*>(at)->done = 0;
+    return at;
+}
+
+void wait_for(pid_t pid, int* wstatus) {
+    while (waitpid(pid, wstatus, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+// Chunks set going while pass 1 reads on: a process forked where pass 1 stands runs each
+// of them in a process of its own, from the run as pass 1 has it there. Whatever pass 1
+// could still change below that place is noted here, and in each chunk what it read of
+// it, for the run to check once pass 1 ends.
+struct chunk_batch {
+    std::deque<chunk_start> starts;  // copies: pass 1 may drop its own
+    std::vector<chunk> chunks;
+    std::vector<size_t> entered;  // the body labels pass 2 would enter, as far as pass 1 knew
+    int16_t device_id = 0, listing_on = 0, listing_saved = 0, listmac_on = 0;
+    pid_t pid = -1;
+    bool owns_areas = true;  // until the run's list of chunks takes them
+    // The batch's process tells here which of its chunks ended, as each does.
+    int ended_fd = -1;
+    std::vector<char> ended;
+
+    chunk_batch() = default;
+    chunk_batch(const chunk_batch&) = delete;
+    chunk_batch& operator=(const chunk_batch&) = delete;
+    ~chunk_batch() {
+        if (pid > 0) kill(pid, SIGKILL);
+        reap();
+        if (ended_fd >= 0) close(ended_fd);
+        if (owns_areas)
+            for (chunk& c : chunks)
+                if (c.area) munmap(c.area, AREA_SIZE);
+    }
+    // Waits for it: its chunks' processes have ended by then (each ends with it).
+    void reap() {
+        if (pid <= 0) return;
+        int wstatus = 0;
+        wait_for(pid, &wstatus);
+        pid = -1;
+    }
+};
+
+// While pass 1 reads on, the listing and object parts of the batches' chunks go out in
+// order, on a thread of its own, each batch's once it ended; what pass 1 itself writes
+// to the two meanwhile is held apart. Once pass 1 ends, the run keeps what went out as
+// far as the chunks' guesses hold and cuts off the rest. Nothing here allocates while
+// the thread runs: the run forks meanwhile.
+struct chunk_ahead {
+    // Pass 1's own lines meanwhile, under the name of the file they are for.
+    class held_stream : public MemoryStream {
+    public:
+        held_stream(Stream& real, std::shared_ptr<std::string> text) : MemoryStream(std::move(text)), real_(real) {}
+        file_id identity() const override { return real_.identity(); }
+
+    private:
+        Stream& real_;
+    };
+    struct channel {
+        Stream* real = nullptr;  // null: the run writes no such output
+        std::shared_ptr<std::string> held_text = std::make_shared<std::string>();
+        std::unique_ptr<held_stream> held;
+        long top = 0;  // where the first chunk's part goes
+    };
+
+    asm_context& ctx;
+    channel list, object;
+    std::vector<std::pair<long, long>> ends;  // the two files' sizes after each chunk written
+    std::vector<chunk_batch*> handed;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool closing = false, cancelled = false;
+    std::thread thread;
+
+    explicit chunk_ahead(asm_context& run) : ctx(run) { ends.reserve(MAX_CHUNKS); }
+    chunk_ahead(const chunk_ahead&) = delete;
+    chunk_ahead& operator=(const chunk_ahead&) = delete;
+    // Where nothing came of the chunks: pass 1's lines go where they belong.
+    ~chunk_ahead() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            cancelled = closing = true;
+        }
+        finish();
+        keep(0);
+    }
+
+    // Takes the run's two streams over, if both can be cut back; false otherwise.
+    bool take_over() {
+        for (auto [ch, c] : {std::pair{CH_LIST, &list}, std::pair{CH_OBJECT, &object}}) {
+            c->real = ctx.io_channel[ch];
+            if (!c->real) continue;
+            c->top = c->real->tell();
+            if (c->top < 0 || !c->real->cut(c->top)) return false;
+        }
+        for (auto [ch, c] : {std::pair{CH_LIST, &list}, std::pair{CH_OBJECT, &object}}) {
+            if (!c->real) continue;
+            c->held = std::make_unique<held_stream>(*c->real, c->held_text);
+            ctx.io_channel[ch] = c->held.get();
+        }
+        try {
+            thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            keep(0);
+            return false;
+        }
+        return true;
+    }
+    void hand(chunk_batch* batch) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            handed.push_back(batch);
+        }
+        wake.notify_one();
+    }
+    // Waits until each batch handed is written, or the writing stopped at a chunk not done.
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closing = true;
+        }
+        wake.notify_one();
+        if (thread.joinable()) thread.join();
+    }
+    // After finish(): keeps the parts of the first `chunks` chunks written, cuts off the
+    // rest, and gives the run its streams back, with pass 1's own lines in them: then
+    // nothing of the chunks is kept, as it must come after those lines.
+    size_t keep(size_t chunks) {
+        if (!list.held && !object.held) return chunks;
+        if (!list.held_text->empty() || !object.held_text->empty()) chunks = 0;
+        chunks = std::min(chunks, ends.size());
+        if (chunks < ends.size()) {
+            if (list.real) list.real->cut(chunks ? ends[chunks - 1].first : list.top);
+            if (object.real) object.real->cut(chunks ? ends[chunks - 1].second : object.top);
+            ends.resize(chunks);
+        }
+        for (auto [ch, c] : {std::pair{CH_LIST, &list}, std::pair{CH_OBJECT, &object}}) {
+            if (!c->held) continue;
+            ctx.io_channel[ch] = c->real;
+            c->real->write(c->held_text->data(), c->held_text->size());
+            c->held.reset();
+        }
+        return chunks;
+    }
+
+private:
+    // Until the batch's process tells that chunk `i` ended; false once it can tell no more.
+    static bool wait_for_chunk(chunk_batch& batch, size_t i) {
+        while (!batch.ended[i]) {
+            uint32_t which;
+            const ssize_t got = read(batch.ended_fd, &which, sizeof which);
+            if (got < 0 && errno == EINTR) continue;
+            if (got != static_cast<ssize_t>(sizeof which) || which >= batch.ended.size()) return false;
+            batch.ended[which] = 1;
+        }
+        return true;
+    }
+    void run() {
+        long list_at = list.top, object_at = object.top;
+        for (size_t next = 0;; ++next) {
+            chunk_batch* batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return next < handed.size() || closing; });
+                if (cancelled || next >= handed.size()) return;
+                batch = handed[next];
+            }
+            for (size_t i = 0; i < batch->chunks.size(); ++i) {
+                if (!wait_for_chunk(*batch, i)) return;
+                const chunk& c = batch->chunks[i];
+                const chunk_result& r = *c.result();
+                if (!r.done) return;
+                write_part(list.real, c.part(PART_LIST), r.sizes[PART_LIST]);
+                write_part(object.real, c.part(PART_OBJECT), r.sizes[PART_OBJECT]);
+                list_at += static_cast<long>(r.sizes[PART_LIST]);
+                object_at += static_cast<long>(r.sizes[PART_OBJECT]);
+                std::lock_guard<std::mutex> lock(mutex);
+                ends.emplace_back(list_at, object_at);
+            }
+        }
+    }
+};
+
+namespace {
+
+// A batch's process: its chunks, as many at a time as the run allows.
+[[noreturn]] void run_batch(asm_context& ctx, chunk_batch& batch, const std::string& file_names, int tell_fd) {
+    // Without an index no chunk is done: the run starts them again.
+    try {
+        ctx.symbols.sym_rebuild_index();
+    } catch (const std::bad_alloc&) {
+        _exit(1);
+    }
+    // Its chunks' processes are forked with it.
+    ctx.symbols.sym_keep_index_from_forks(false);
+    ctx.chunks->entered = batch.entered;
+    // What the run waits for is pass 1: its chunks, and the batch, yield to it.
+    setpriority(PRIO_PROCESS, 0, 19);
+    const pid_t self = getpid();
+    const size_t jobs = static_cast<size_t>(std::max(ctx.pass2_jobs, 1));
+    size_t running = 0;
+    std::vector<pid_t> pids(batch.chunks.size(), -1);
+    // Waits for one of them and tells the run which; false when none is left to wait for.
+    auto one_ended = [&] {
+        pid_t pid;
+        while ((pid = wait(nullptr)) < 0)
+            if (errno != EINTR) return false;
+        --running;
+        const uint32_t which = static_cast<uint32_t>(std::find(pids.begin(), pids.end(), pid) - pids.begin());
+        while (write(tell_fd, &which, sizeof which) < 0 && errno == EINTR) {
+        }
+        return true;
+    };
+    for (chunk& c : batch.chunks) {
+        if (running == jobs && !one_ended()) break;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // A chunk outlives neither its batch nor the run.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != self) _exit(1);
+            close(tell_fd);
+            run_chunk(ctx, c, file_names);
+        }
+        // A chunk not started is not done: the run starts it again.
+        if (pid < 0) break;
+        pids[static_cast<size_t>(&c - batch.chunks.data())] = pid;
+        ++running;
+    }
+    while (running > 0 && one_ended()) {
+    }
+    _exit(0);
+}
+
+// The noted start nearest below `lines`, or none.
+const chunk_start* start_below(const chunk_plan& plan, uint64_t lines) {
+    auto at = std::upper_bound(plan.starts.begin(), plan.starts.end(), lines,
+                               [](uint64_t l, const chunk_start& s) { return l < s.lines; });
+    return at == plan.starts.begin() ? nullptr : &*(at - 1);
+}
+
+// At a start pass 1 just noted: once pass 1 is far enough past the last batch, the
+// chunks between go, in a batch of their own. The place a batch ends lies a gap of
+// lines above where pass 1 stands, so that names defined a little further down are
+// known to it.
+void set_batch_going(asm_context& ctx) {
+    chunk_plan& plan = *ctx.chunks;
+    // A table with a limit of entries fills otherwise in a chunk that has fewer of them.
+    if (plan.no_batches || ctx.pass2_jobs <= 1 || ctx.chunk_lines == 0 || ctx.symbols.limit != 0 ||
+        ctx.lines_read < plan.gap)
+        return;
+    const uint64_t top = plan.batched_lines;
+    const uint64_t wanted = std::max(BATCH_CHUNKS * ctx.chunk_lines, top / 2);
+    if (ctx.lines_read - plan.gap < top + wanted) return;
+    if (plan.batches.empty() && !run_allows_chunks(ctx)) {
+        plan.no_batches = true;
+        return;
+    }
+    const chunk_start* end = start_below(plan, ctx.lines_read - plan.gap);
+    if (!end || end->lines <= top) return;
+    // One chunk at least is left for after pass 1.
+    const uint64_t room = MAX_CHUNKS - 1 - std::min<uint64_t>(plan.batched_chunks, MAX_CHUNKS - 1);
+    const uint64_t count = std::min<uint64_t>((end->lines - top) / std::max<uint64_t>(ctx.chunk_lines / 2, 1), room);
+    if (count == 0) {
+        plan.no_batches = true;
+        return;
+    }
+
+    auto batch = std::make_shared<chunk_batch>();
+    if (!plan.batches.empty()) batch->starts.push_back(plan.batches.back()->starts.back());
+    const chunk_start* last = batch->starts.empty() ? nullptr : &batch->starts.back();
+    for (uint64_t i = 1; i <= count; ++i) {
+        const chunk_start* at = end;
+        if (i < count) {
+            at = start_below(plan, top + (end->lines - top) * i / count);
+            if (!at || (last && at->lines <= last->lines) || at->lines <= top || at->lines >= end->lines) continue;
+        }
+        batch->starts.push_back(*at);
+        const chunk_start* next = &batch->starts.back();
+        batch->chunks.push_back({last, next});
+        last = next;
+    }
+    if (!pass1_allows_chunks(ctx, batch->chunks)) {
+        plan.no_batches = true;
+        return;
+    }
+    batch->device_id = ctx.device_id;
+    batch->listing_on = ctx.listing_on;
+    batch->listing_saved = ctx.listing_saved;
+    batch->listmac_on = ctx.listmac_on;
+    for (size_t i = 0; i < plan.call_labels.size(); ++i)
+        if (!ctx.symbols.sym_lookup(plan.call_labels[i].first.c_str(), SYM_VARIABLE)) batch->entered.push_back(i);
+    for (chunk& c : batch->chunks) {
+        c.batch = batch.get();
+        c.area = map_area();
+        if (!c.area) {
+            plan.no_batches = true;
+            return;
+        }
+    }
+    const std::string file_names = ctx.file_list ? read_all(*ctx.file_list) : std::string();
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        plan.no_batches = true;
+        return;
+    }
+    batch->ended_fd = ends[0];
+    batch->ended.assign(batch->chunks.size(), 0);
+    // From the first batch on, names pass 1 files copy none of the index's pages.
+    ctx.symbols.sym_keep_index_from_forks(true);
+    batch->pid = fork();
+    if (batch->pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        run_batch(ctx, *batch, file_names, ends[1]);
+    }
+    close(ends[1]);
+    if (batch->pid < 0) {
+        plan.no_batches = true;
+        return;
+    }
+    plan.batched_lines = end->lines;
+    plan.batched_chunks += batch->chunks.size();
+    plan.batches.push_back(std::move(batch));
+    if (!plan.ahead && !plan.no_ahead) {
+        auto ahead = std::make_shared<chunk_ahead>(ctx);
+        if (ahead->take_over())
+            plan.ahead = std::move(ahead);
+        else
+            plan.no_ahead = true;
+    }
+    if (plan.ahead) plan.ahead->hand(plan.batches.back().get());
+}
+
+// Whether what a batch's chunk read of pass 1 is what pass 1 ended with: then its
+// outputs are those of a chunk set going after pass 1.
+bool guess_holds(asm_context& ctx, const chunk& c) {
+    const chunk_batch& b = *c.batch;
+    const chunk_plan& plan = *ctx.chunks;
+    if (b.device_id != ctx.device_id || b.listing_on != ctx.listing_on || b.listing_saved != ctx.listing_saved ||
+        b.listmac_on != ctx.listmac_on)
+        return false;
+    // The body labels above its end it entered are those pass 2 enters.
+    const size_t until = c.next->call_labels;
+    auto below = [until](const std::vector<size_t>& entered) {
+        return std::lower_bound(entered.begin(), entered.end(), until) - entered.begin();
+    };
+    const auto n = below(b.entered);
+    if (n != below(plan.entered) || !std::equal(b.entered.begin(), b.entered.begin() + n, plan.entered.begin()))
+        return false;
+    const char* p = c.part(PART_GUESS);
+    for (const char* const end = p + c.ended.sizes[PART_GUESS]; p + 7 <= end;) {
+        int32_t value;
+        uint16_t length;
+        std::memcpy(&value, p + 1, 4);
+        std::memcpy(&length, p + 5, 2);
+        const std::string name(p + 7, length);
+        const symbol* s = ctx.symbols.sym_lookup(name.c_str(), SYM_VARIABLE);
+        if (p[0] == 'm' ? s != nullptr : !s || s->info != SV_SET || s->value != value) return false;
+        p += 7 + length;
+    }
+    return true;
+}
+
 // The console lines and the listing of one chunk, to the run's own streams.
 void write_text(asm_context& ctx, chunk& c) {
     const chunk_result& r = c.ended;
@@ -452,7 +873,7 @@ void write_text(asm_context& ctx, chunk& c) {
         if (Stream* s = ctx.io_channel[p[0] == 'c' ? CH_CONSOLE : CH_MESSAGES]) s->write(p + 5, n);
         p += 5 + n;
     }
-    write_part(ctx.io_channel[CH_LIST], c.part(PART_LIST), r.sizes[PART_LIST]);
+    if (!c.parts_written) write_part(ctx.io_channel[CH_LIST], c.part(PART_LIST), r.sizes[PART_LIST]);
 }
 
 // What a chunk counted, to the run's counts.
@@ -468,7 +889,7 @@ void add_counts(asm_context& ctx, const chunk& c) {
 // The object records and the image writes of one chunk.
 void write_images(asm_context& ctx, chunk& c) {
     const chunk_result& r = c.ended;
-    write_part(ctx.io_channel[CH_OBJECT], c.part(PART_OBJECT), r.sizes[PART_OBJECT]);
+    if (!c.parts_written) write_part(ctx.io_channel[CH_OBJECT], c.part(PART_OBJECT), r.sizes[PART_OBJECT]);
     by_slices(c.part(PART_IMAGE), r.sizes[PART_IMAGE], [&ctx](const char* slice, size_t n) {
         auto program_word = [](const char* p) { return p[6] == 'p' && p[7] == WR_DATA; };
         auto address_of = [](const char* p) {
@@ -613,75 +1034,132 @@ int resume_at(asm_context& ctx, const chunk& c) {
 }  // namespace
 
 bool chunk_pass2(asm_context& ctx, int& status) {
-    std::vector<chunk> chunks = plan_chunks(ctx);
-    if (!chunks_allowed(ctx, chunks)) return false;
+    chunk_plan& plan = *ctx.chunks;
+    // The chunks from here on are forked with the index.
+    ctx.symbols.sym_keep_index_from_forks(false);
+    // The batches' chunks first, then the rest planned from where the last one ends. The
+    // run's list of chunks owns their memory from here on.
+    std::vector<chunk> chunks;
+    for (const auto& batch : plan.batches) {
+        chunks.insert(chunks.end(), batch->chunks.begin(), batch->chunks.end());
+        batch->owns_areas = false;
+    }
+    // After the batches, the lines left are what the run waits for: they go to as many
+    // processes as run at once, as far as the places noted allow.
+    const chunk_start* rest = plan.batches.empty() ? nullptr : &plan.batches.back()->starts.back();
+    const uint64_t left = ctx.lines_read - (rest ? rest->lines : 0), jobs_at_once = std::max(ctx.pass2_jobs, 1);
+    const uint64_t each = rest ? std::max(plan.gap, (left + jobs_at_once - 1) / jobs_at_once) : ctx.chunk_lines;
+    for (chunk& c : plan_chunks(ctx, rest, each, MAX_CHUNKS - std::min<uint64_t>(chunks.size(), MAX_CHUNKS - 1)))
+        chunks.push_back(c);
+    if (chunks.size() < 2 || (plan.batches.empty() && !run_allows_chunks(ctx)) || !pass1_allows_chunks(ctx, chunks)) {
+        plan.ahead.reset();
+        plan.batches.clear();
+        for (chunk& c : chunks)
+            if (c.area) munmap(c.area, AREA_SIZE);
+        return false;
+    }
     const std::string file_names = ctx.file_list ? read_all(*ctx.file_list) : std::string();
     // The body labels pass 2 enters: at the first call that has each, unless the name is taken.
-    chunk_plan& plan = *ctx.chunks;
+    plan.entered.clear();
     for (size_t i = 0; i < plan.call_labels.size(); ++i)
         if (!ctx.symbols.sym_lookup(plan.call_labels[i].first.c_str(), SYM_VARIABLE)) plan.entered.push_back(i);
 
     auto start = [&](chunk& c) {
-        void* area =
-            mmap(nullptr, AREA_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (area == MAP_FAILED) return false;
-        c.area = static_cast<char*>(area);
-        c.result()->done = 0;
+        c.area = map_area();
+        if (!c.area) return false;
         c.pid = fork();
         if (c.pid == 0) run_chunk(ctx, c, file_names);
-        return c.pid > 0;
+        c.started = c.pid > 0;
+        return c.started;
     };
     auto finish = [](chunk& c) {
         int wstatus = 0;
-        while (waitpid(c.pid, &wstatus, 0) < 0 && errno == EINTR) {
-        }
+        wait_for(c.pid, &wstatus);
+        c.pid = -1;
         c.ended = *c.result();
         return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 && c.ended.done;
     };
-    // At most pass2_jobs processes at a time, each started once the oldest running one
-    // ended. The outputs of a chunk are written as soon as it and all above it ended as
-    // planned; the first that did not stops the starting, and those still running are
-    // of no use. A chunk that could not be started stops the starting too.
+    // At most pass2_jobs processes at a time, each started once an older one ended. The
+    // outputs of a chunk are written as soon as it and all above it ended as planned;
+    // the first that did not stops the starting, and those still running are of no use.
+    // A chunk that could not be started stops the starting too.
     const size_t jobs = static_cast<size_t>(ctx.pass2_jobs);
-    size_t started = 0, ended = 0, good = 0;
+    size_t running = 0, good = 0;
     bool starting = true, failed = false;
     {
         // Declared first, ended last: the writers hand it what they are done with.
         chunk_writer spent(ctx, chunks, release_memory);
         chunk_writer text(ctx, chunks, write_text), images(ctx, chunks, write_images);
         text.after = images.after = [&] { spent.hand(std::min(text.done(), images.done())); };
-        auto fill = [&] {
-            while (starting && started < chunks.size() && started - ended < jobs) {
-                if (start(chunks[started]))
-                    ++started;
-                else
-                    starting = false;
+        auto unstarted = [](const chunk& c) { return !c.ready && !c.batch && !c.started; };
+        auto start_one = [&](chunk& c) {
+            if (starting && start(c)) {
+                ++running;
+                return true;
             }
-            if (!starting || started == chunks.size()) {
+            starting = false;
+            return false;
+        };
+        auto fill = [&] {
+            for (size_t i = 0; starting && i < chunks.size() && running < jobs; ++i)
+                if (unstarted(chunks[i])) start_one(chunks[i]);
+            // Only once no more chunks are to start, the batches' included.
+            if (!starting || std::none_of(chunks.begin(), chunks.end(),
+                                          [&](const chunk& c) { return c.batch || unstarted(c); })) {
                 // The writers' threads hand to this one as soon as they run.
                 spent.set_going();
                 text.set_going();
                 images.set_going();
             }
         };
+        auto stop_the_rest = [&] {
+            failed = true;
+            starting = false;
+            for (chunk& c : chunks)
+                if (c.pid > 0) kill(c.pid, SIGKILL);
+        };
+        // The chunks after the batches' start while the batches end; a batch's chunk whose
+        // guess does not hold starts again, as the others do.
         fill();
-        while (ended < started) {
-            chunk& c = chunks[ended++];
-            const bool as_planned = finish(c);
-            if (!failed && as_planned) {
-                fill();
-                if (good == 0) {
-                    ctx.pass = 2;
-                    ctx.warning_count = 0;
-                }
-                add_counts(ctx, c);
-                text.hand(++good);
-                images.hand(good);
-            } else if (!failed) {
-                failed = true;
-                starting = false;
-                for (size_t i = ended; i < started; ++i) kill(chunks[i].pid, SIGKILL);
+        size_t kept = 0;  // chunks whose listing and object parts are out
+        if (plan.ahead) {
+            plan.ahead->finish();
+            kept = plan.ahead->ends.size();
+        }
+        for (const auto& batch : plan.batches) batch->reap();
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            chunk& c = chunks[i];
+            if (!c.batch) continue;
+            c.ended = *c.result();
+            c.ready = c.ended.done && guess_holds(ctx, c);
+            c.batch = nullptr;
+            ++(c.ready ? ctx.pass2_early : ctx.pass2_redone);
+            if (c.ready) continue;
+            kept = std::min(kept, i);
+            release_memory(ctx, c);
+        }
+        if (plan.ahead) kept = plan.ahead->keep(kept);
+        for (size_t i = 0; i < kept; ++i) chunks[i].parts_written = true;
+        fill();
+        for (chunk& c : chunks) {
+            // Beyond the jobs if need be: the chunks below it wait for it.
+            if (!failed && unstarted(c) && !start_one(c)) stop_the_rest();
+            if (!c.ready && !c.started) continue;
+            const bool as_planned = c.ready || finish(c);
+            if (!c.ready) --running;
+            if (failed) continue;
+            if (!as_planned) {
+                stop_the_rest();
+                continue;
             }
+            fill();
+            if (good == 0) {
+                ctx.pass = 2;
+                ctx.warning_count = 0;
+            }
+            add_counts(ctx, c);
+            text.hand(++good);
+            images.hand(good);
         }
         // Each writer's thread, to its last chunk, asks how far the other one is: both
         // end before either is gone.

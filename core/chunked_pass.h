@@ -3,6 +3,11 @@
 // own, its outputs written in order by the run.
 #pragma once
 
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 #include "context.h"
 
 namespace tev {
@@ -20,6 +25,22 @@ void chunk_note_start(asm_context& ctx);
 
 // Pass 1: a call of `macro` it only sizes; pass 2 enters the body's labels there.
 void chunk_note_call(asm_context& ctx, const symbol& macro);
+
+// What a chunk's pass 2, set going before pass 1 ended, read that pass 1 could still
+// change below where it stood: names it found nothing under (pass 1 may define them
+// further down), and .set names its start does not give a value, read before the chunk
+// set them (pass 2 reads pass 1's last value there).
+struct chunk_guess {
+    std::unordered_set<const symbol*> unset;
+    std::unordered_set<std::string> missing;
+    std::vector<std::pair<std::string, int32_t>> read;
+};
+
+inline void chunk_guess_missing(asm_context& ctx, const char* name) { ctx.guess->missing.insert(name); }
+inline void chunk_guess_read(asm_context& ctx, const symbol& s) {
+    if (ctx.guess->unset.erase(&s)) ctx.guess->read.emplace_back(s.name, s.value);
+}
+inline void chunk_guess_set(asm_context& ctx, const symbol& s) { ctx.guess->unset.erase(&s); }
 
 // Runs pass 2 in chunks and writes their outputs, as one pass 2 would have; from the
 // first chunk that did not end as planned, pass 2 goes on in one piece. `status` is then

@@ -155,6 +155,9 @@ struct chunk_start {
     std::vector<int32_t> set_values;  // of the first set_values.size() .set names
 };
 
+struct chunk_batch;
+struct chunk_ahead;
+
 // What pass 1 gathers so that pass 2 can run in chunks, each in a process of its own.
 struct chunk_plan {
     uint64_t gap = 1;        // lines between starts noted
@@ -174,7 +177,19 @@ struct chunk_plan {
     size_t defs_met = 0;  // and the .def lines it met
     bool listing_seen = false;  // a .list or .nolist came before the line pass 1 is at
     bool refused = false;  // pass 1 met something only one pass 2 from the top gets right
+    // Chunks set going while pass 1 reads on, in order; the lines they cover, and how many.
+    std::vector<std::shared_ptr<chunk_batch>> batches;
+    uint64_t batched_lines = 0;
+    size_t batched_chunks = 0;
+    bool no_batches = false;  // the run allows no chunks before pass 1 ends
+    // Writes the batches' listing and object parts while pass 1 reads on; ends before them.
+    std::shared_ptr<chunk_ahead> ahead;
+    bool no_ahead = false;  // the outputs cannot be cut back: chunks are written after pass 1
 };
+
+// In a chunk's process set going before pass 1 ended: what its pass 2 read that pass 1
+// could still have changed below where it stood, for the run to check once pass 1 ends.
+struct chunk_guess;
 
 struct asm_context {
     asm_context();
@@ -290,8 +305,11 @@ struct asm_context {
     int pass2_jobs = 0;
     uint64_t chunk_lines = 65536;
     std::unique_ptr<chunk_plan> chunks;
+    chunk_guess* guess = nullptr;
     int pass2_chunks = 0;  // the chunks of the last pass 2 whose outputs were used; 0: in one piece
     bool pass2_resumed = false;  // after them, pass 2 went on in one piece
+    int pass2_early = 0;   // of those, the chunks set going before pass 1 ended
+    int pass2_redone = 0;  // and those set going again: what they read changed below
     // In a chunk's process: the program and EEPROM writes, kept for the run to write in order.
     Stream* image_log = nullptr;
 

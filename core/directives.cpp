@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chunked_pass.h"
 #include "conditionals.h"
 #include "devices.h"
 #include "diagnostics.h"
@@ -264,6 +265,7 @@ Outcome dir_set(asm_context& ctx, statement& st) {
     } else if (s->info == SV_LABEL) {
         report(ctx, ST_DUPLICATE);
     }
+    if (ctx.guess) chunk_guess_set(ctx, *s);
     const Outcome o = assign(ctx, st, *s);
     observe_definition(ctx, *s);
     return o;

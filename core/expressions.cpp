@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "chunked_pass.h"
 #include "reader.h"
 
 namespace tev {
@@ -50,6 +51,10 @@ bool name_too_long(const token& tok) { return strnlen(tok.text, NAME_LOOKUP_LENG
 // A name looked up as an operand; 44 when it is no variable.
 int variable_value(asm_context& ctx, token& tok, int32_t& value) {
     symbol* var = name_too_long(tok) ? nullptr : ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE, tok.hash);
+    if (ctx.guess && !name_too_long(tok)) {
+        if (!var) chunk_guess_missing(ctx, tok.text);
+        else if (var->info == SV_SET) chunk_guess_read(ctx, *var);
+    }
     scan_after_operand(ctx, tok);
     if (!var) return 44;
     if (var->info == SV_PC) var->value = ctx.cseg_counter;

@@ -436,6 +436,8 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
     ctx.chunk_watch = ctx.chunks ? ctx.chunks->next_note : UINT64_MAX;
     ctx.pass2_chunks = 0;
     ctx.pass2_resumed = false;
+    ctx.pass2_early = 0;
+    ctx.pass2_redone = 0;
 
     statement st;
     for (int pass = 1; pass <= 2; ++pass) {
@@ -450,7 +452,12 @@ int asm_run(asm_context& ctx, const char* main_file, int16_t listing, int16_t wr
         start_pass(ctx, pass);
         enter_defines(ctx, st);
         const int status = pass_loop(ctx, st, pass);
-        if (status != PASS_DONE) return status;
+        if (status != PASS_DONE) {
+            // Chunks pass 1 set going are of no use.
+            ctx.chunks.reset();
+            ctx.symbols.sym_keep_index_from_forks(false);
+            return status;
+        }
     }
     // A failure whose statement pass 2 did not meet as pass 1 saw it still fails the run.
     *ctx.error_count += static_cast<int32_t>(ctx.pass1_failures.size() - ctx.pass1_failures_shown);

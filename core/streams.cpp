@@ -344,6 +344,13 @@ int WriteBehindFile::seek(long offset, int origin) {
     return ::lseek(fd_, offset, origin) < 0 ? -1 : 0;
 }
 
+bool WriteBehindFile::cut(long size) {
+    if (fd_ < 0 || size < 0) return false;
+    hand_over();
+    settle();
+    return ::ftruncate(fd_, size) == 0 && ::lseek(fd_, size, SEEK_SET) >= 0;
+}
+
 bool WriteBehindFile::close() {
     if (fd_ < 0) return !failed_;
     hand_over();
@@ -437,6 +444,14 @@ void MemoryStream::rewind() {
 long MemoryStream::tell() { return static_cast<long>(pos_); }
 
 file_id MemoryStream::identity() const { return memory_id(data_.get()); }
+
+bool MemoryStream::cut(long size) {
+    if (size < 0) return false;
+    if (static_cast<size_t>(size) < data_->size()) data_->resize(static_cast<size_t>(size));
+    pos_ = static_cast<size_t>(size);
+    eof_ = false;
+    return true;
+}
 
 int MemoryStream::seek(long offset, int origin) {
     long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<long>(pos_)

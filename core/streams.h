@@ -63,6 +63,9 @@ public:
     // false when it cannot (nothing was written: the caller writes them). Once it returns,
     // the bytes lent before these are written out; these are by the next flush().
     virtual bool lend(const char* /*data*/, size_t /*n*/) { return false; }
+    // Drops what the stream holds from byte `size` on, and writes on from there; false
+    // where it cannot (a device, a pipe): nothing changed then.
+    virtual bool cut(long /*size*/) { return false; }
 
     void print(const char* text);
     // Appends bytes: straight into the block a buffered file gathers while they fit
@@ -134,6 +137,7 @@ public:
     bool flush() override { return body_->flush(); }
     file_id identity() const override { return body_->identity(); }
     bool lend(const char* data, size_t n) override { return body_->lend(data, n); }
+    bool cut(long size) override { return !in_place() && body_->cut(size); }
 
     // Writes out and closes; false on any write or close error. Nothing moves yet.
     virtual bool seal() = 0;
@@ -213,6 +217,7 @@ public:
     bool flush() override;
     file_id identity() const override { return id_; }
     bool lend(const char* data, size_t n) override;
+    bool cut(long size) override;
     // Writes out, ends the thread and closes; false when a write or the close failed.
     bool close();
 
@@ -253,6 +258,7 @@ public:
     file_id identity() const override;
     const char* peek(size_t want, size_t& n) override;
     void consume(size_t n) override { pos_ += n; }
+    bool cut(long size) override;
 
 private:
     int next_char();

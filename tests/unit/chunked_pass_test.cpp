@@ -144,4 +144,83 @@ TEST(ChunkedImages, GiveWhatOnePieceGives) {
     }
 }
 
+// Chunks set going while pass 1 reads on see the run as pass 1 had it where they were
+// forked (in chunks of one line, the first such batch after line 9). What pass 1 changes
+// further down and such a chunk read makes the run start the chunk again; the outputs
+// are those of one piece either way.
+// How the chunks set going early end up.
+enum class Early {
+    kept,      // all used as they were
+    redone,    // the one that read what changed started again, the others used
+    all_redone,  // what changed concerns every line: all started again
+    none,      // pass 2 goes in one piece
+};
+
+struct EarlyRow {
+    const char* name;
+    std::string head, tail;  // lines before and after 40 plain ones
+    Early early;
+};
+
+void PrintTo(const EarlyRow& row, std::ostream* os) { *os << row.name; }
+
+const EarlyRow kEarlyRows[] = {
+    {"nothing read changes", "start:  ldi   r16, 1\n", "        rjmp  start\n", Early::kept},
+    {"a label further down", "        rjmp  far\n", "far:    nop\n", Early::redone},
+    {"a constant further down", "        ldi   r16, LATE\n", ".equ    LATE = 7\n", Early::redone},
+    {"a .set read before its line, set again further down",
+     "        ldi   r16, v\n.set    v = 1\n        ldi   r17, v\n", ".set    v = 2\n        ldi   r18, v\n",
+     Early::redone},
+    {"a .set set before it is read", ".set    v = 1\n        ldi   r17, v\n", ".set    v = 2\n        ldi   r18, v\n",
+     Early::kept},
+    {"a device named further down", "        lpm   r0, Z\n", ".device ka1\n", Early::all_redone},
+    {"the listing switched off further down", "        nop\n", ".nolist\n        nop\n", Early::all_redone},
+    {"listed macro expansions further down", ".macro m\n        inc   r16\n.endm\n        m\n", ".listmac\n        m\n",
+     Early::all_redone},
+    // The expansion's label is not entered: the name is taken further down.
+    {"a macro's label named further down", ".macro m\nlp:     dec   r16\n        brne  lp\n.endm\n        m\n",
+     "lp:     nop\n        rjmp  lp\n", Early::redone},
+    // Pass 1's own warning goes to the listing before anything of pass 2: what the chunks
+    // wrote is cut back and written again behind it.
+    {"a warning of pass 1 further down", ".device ka2\n", ".device ka3\n", Early::kept},
+    {"an error of pass 1 further down", "        nop\n", ".equ    BAD = NOWHERE + 1\n", Early::none},
+    // The first batch is forked while pass 1 reads the include.
+    {"forked inside an include", ".include \"x.inc\"\n", "", Early::kept},
+};
+
+class EarlyChunks : public ::testing::TestWithParam<EarlyRow> {};
+
+TEST_P(EarlyChunks, GiveWhatOnePieceGives) {
+    const EarlyRow& row = GetParam();
+    std::string source = row.head;
+    for (int i = 0; i < 40; ++i) source += "        sbi   0x18, " + std::to_string(i % 8) + "\n";
+    source += row.tail;
+    std::string include;
+    for (int i = 0; i < 20; ++i) include += "        inc   r" + std::to_string(i) + "\n";
+    const std::map<std::string, std::string> files = {{"t.asm", source}, {"x.inc", include}};
+    const auto one = tev::test::assemble_sources(files, tev::FMT_INTEL);
+    const auto chunked = tev::test::assemble_sources(files, tev::FMT_INTEL, 0, 8, 1);
+    EXPECT_EQ(chunked->pass2_chunks > 0, row.early != Early::none);
+    EXPECT_EQ(chunked->pass2_early > 0, row.early == Early::kept || row.early == Early::redone)
+        << chunked->pass2_early;
+    EXPECT_EQ(chunked->pass2_redone > 0, row.early == Early::redone || row.early == Early::all_redone)
+        << chunked->pass2_redone;
+    EXPECT_EQ(chunked->exit_status, one->exit_status);
+    EXPECT_EQ(chunked->console, one->console);
+    EXPECT_EQ(chunked->messages, one->messages);
+    for (const char* name : {"t.lst", "t.rom", "t.obj", "t.eep"}) {
+        ASSERT_EQ(chunked->fs.exists(name), one->fs.exists(name)) << name;
+        if (one->fs.exists(name)) {
+            EXPECT_EQ(chunked->file(name), one->file(name)) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, EarlyChunks, ::testing::ValuesIn(kEarlyRows), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
+
 }  // namespace

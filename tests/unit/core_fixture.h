@@ -79,6 +79,8 @@ struct AssemblyRun {
     int exit_status = -1;
     int pass2_chunks = 0;  // the chunks of pass 2 whose outputs were used; 0: one piece
     bool pass2_resumed = false;  // pass 2 went on in one piece after them
+    int pass2_early = 0;   // of them, set going before pass 1 ended
+    int pass2_redone = 0;  // set going before pass 1 ended, and again after it
     MemoryFileSystem fs;
     std::string console, messages;
     std::string file(const std::string& name) const { return fs.get(name); }
@@ -112,6 +114,8 @@ inline std::unique_ptr<AssemblyRun> assemble_sources(const std::map<std::string,
     run->exit_status = assemble(*ctx, run->fs, console_stream, messages_stream, request);
     run->pass2_chunks = ctx->pass2_chunks;
     run->pass2_resumed = ctx->pass2_resumed;
+    run->pass2_early = ctx->pass2_early;
+    run->pass2_redone = ctx->pass2_redone;
     run->console = *console;
     run->messages = *messages;
     return run;
