@@ -336,8 +336,8 @@ bool ends_as_planned(asm_context& ctx, const chunk& c, int16_t first_on, int16_t
         ctx.chunk_watch = c.next ? c.next->lines : UINT64_MAX;
         if (ok) status = pass_loop(ctx, st, 2);
     }
-    r.done = ok && status == (c.next ? CHUNK_END : PASS_DONE) && ends_as_planned(ctx, c, first_on, first_saved) &&
-             !console.overflow && !list.overflow && !object.overflow && !image.overflow;
+    const bool done = ok && status == (c.next ? CHUNK_END : PASS_DONE) && ends_as_planned(ctx, c, first_on, first_saved) &&
+                      !console.overflow && !list.overflow && !object.overflow && !image.overflow;
     r.errors = *ctx.error_count;
     r.warnings = ctx.warning_count;
     r.code_words = *ctx.code_word_count;
@@ -363,7 +363,8 @@ bool ends_as_planned(asm_context& ctx, const chunk& c, int16_t first_on, int16_t
     for (const std::string& name : guess.missing) put_guess('m', 0, name);
     for (const auto& [name, value] : guess.read) put_guess('s', value, name);
     r.sizes[PART_GUESS] = guessed.size();
-    if (guessed.overflow) r.done = 0;
+    // Set last: a chunk stopped before it is never taken for done, whatever it wrote.
+    __atomic_store_n(&r.done, done && !guessed.overflow, __ATOMIC_RELEASE);
     // Leaves without running anything of the run's own: its buffers would be written twice.
     _exit(0);
 }
@@ -579,11 +580,14 @@ struct chunk_ahead {
     explicit chunk_ahead(asm_context& run) : ctx(run) { ends.reserve(MAX_CHUNKS); }
     chunk_ahead(const chunk_ahead&) = delete;
     chunk_ahead& operator=(const chunk_ahead&) = delete;
-    // Where nothing came of the chunks: pass 1's lines go where they belong.
+    // Where nothing came of the chunks: pass 1's lines go where they belong. The batches
+    // are stopped first, so that the thread does not wait for them.
     ~chunk_ahead() {
         {
             std::lock_guard<std::mutex> lock(mutex);
             cancelled = closing = true;
+            for (const chunk_batch* batch : handed)
+                if (batch->pid > 0) kill(batch->pid, SIGKILL);
         }
         finish();
         keep(0);
@@ -594,8 +598,10 @@ struct chunk_ahead {
         for (auto [ch, c] : {std::pair{CH_LIST, &list}, std::pair{CH_OBJECT, &object}}) {
             c->real = ctx.io_channel[ch];
             if (!c->real) continue;
+            // A stream that takes lent bytes writes them without allocating: the run forks
+            // while this thread writes.
             c->top = c->real->tell();
-            if (c->top < 0 || !c->real->cut(c->top)) return false;
+            if (c->top < 0 || !c->real->lend(nullptr, 0) || !c->real->cut(c->top)) return false;
         }
         for (auto [ch, c] : {std::pair{CH_LIST, &list}, std::pair{CH_OBJECT, &object}}) {
             if (!c->real) continue;
@@ -687,6 +693,15 @@ private:
 
 namespace {
 
+// A chunk's process that fails to run its chunk leaves, rather than go on as a copy of the run.
+[[noreturn]] void run_chunk_or_leave(asm_context& ctx, const chunk& c, const std::string& file_names) {
+    try {
+        run_chunk(ctx, c, file_names);
+    } catch (...) {
+    }
+    _exit(1);
+}
+
 // A batch's process: its chunks, as many at a time as the run allows.
 [[noreturn]] void run_batch(asm_context& ctx, chunk_batch& batch, const std::string& file_names, int tell_fd) {
     // Without an index no chunk is done: the run starts them again.
@@ -698,8 +713,6 @@ namespace {
     // Its chunks' processes are forked with it.
     ctx.symbols.sym_keep_index_from_forks(false);
     ctx.chunks->entered = batch.entered;
-    // What the run waits for is pass 1: its chunks, and the batch, yield to it.
-    setpriority(PRIO_PROCESS, 0, 19);
     const pid_t self = getpid();
     const size_t jobs = static_cast<size_t>(std::max(ctx.pass2_jobs, 1));
     size_t running = 0;
@@ -723,7 +736,9 @@ namespace {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != self) _exit(1);
             close(tell_fd);
-            run_chunk(ctx, c, file_names);
+            // What the run waits for is pass 1: the chunks give way to it.
+            setpriority(PRIO_PROCESS, 0, 5);
+            run_chunk_or_leave(ctx, c, file_names);
         }
         // A chunk not started is not done: the run starts it again.
         if (pid < 0) break;
@@ -811,10 +826,16 @@ void set_batch_going(asm_context& ctx) {
     batch->ended.assign(batch->chunks.size(), 0);
     // From the first batch on, names pass 1 files copy none of the index's pages.
     ctx.symbols.sym_keep_index_from_forks(true);
+    const pid_t run = getpid();
     batch->pid = fork();
     if (batch->pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        run_batch(ctx, *batch, file_names, ends[1]);
+        if (getppid() != run) _exit(1);
+        try {
+            run_batch(ctx, *batch, file_names, ends[1]);
+        } catch (...) {
+        }
+        _exit(1);
     }
     close(ends[1]);
     if (batch->pid < 0) {
@@ -1068,7 +1089,7 @@ bool chunk_pass2(asm_context& ctx, int& status) {
         c.area = map_area();
         if (!c.area) return false;
         c.pid = fork();
-        if (c.pid == 0) run_chunk(ctx, c, file_names);
+        if (c.pid == 0) run_chunk_or_leave(ctx, c, file_names);
         c.started = c.pid > 0;
         return c.started;
     };

@@ -1,7 +1,8 @@
 // The console assembler with pass 2 in chunks of 16384 lines, on a source long enough
 // for several: it prints and writes what one process does, byte for byte,
 // also when the listing goes to /dev/null, and when a late chunk does not end as planned
-// and pass 2 goes on in one piece from there.
+// and pass 2 goes on in one piece from there; in chunks of 1024 lines, most of them set
+// going while pass 1 still reads on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,11 +41,16 @@ struct Row {
     const char* listing;  // the listing's name on the command line
     const char* tail;     // lines near the end of the source
     int status;           // the exit status of both runs
+    const char* chunk_lines = "16384";
 };
 
 // Code in the data segment: a stop pass 1 does not see, so the chunk with it does not
 // end as planned.
 const char kCodeInData[] = ".dseg\n        nop\n.cseg\n        nop\n";
+
+// A warning of pass 1, in the listing above everything of pass 2: what the batches of
+// chunks wrote there while pass 1 read on is cut back and written again behind it.
+const char kPass1Warning[] = ".dseg\n.org  0x10\n.cseg\n";
 
 void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
@@ -59,7 +65,7 @@ TEST_P(ChunkedRuns, PrintAndWriteWhatOneProcessDoes) {
         Outcome r =
             run_tevasm({"-i", "p.asm", GetParam().listing, "p.hex"}, [jobs] {
                 setenv("TEVASM_JOBS", jobs, 1);
-                setenv("TEVASM_CHUNK_LINES", "16384", 1);
+                setenv("TEVASM_CHUNK_LINES", GetParam().chunk_lines, 1);
             });
         std::string files;
         for (const char* name : {"p.hex", "p.obj", "p.eep", "p.lst"}) files += name + (": " + read(name)) + "\n";
@@ -81,7 +87,9 @@ TEST_P(ChunkedRuns, PrintAndWriteWhatOneProcessDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Listings, ChunkedRuns,
                          ::testing::Values(Row{"to_a_file", "p.lst", "", 0}, Row{"to_dev_null", "/dev/null", "", 0},
-                                           Row{"resumed_after_a_late_chunk", "p.lst", kCodeInData, 1}),
+                                           Row{"resumed_after_a_late_chunk", "p.lst", kCodeInData, 1},
+                                           Row{"batches_while_pass_1_reads_on", "p.lst", "", 0, "1024"},
+                                           Row{"pass_1_warns_below_the_batches", "p.lst", kPass1Warning, 0, "1024"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
