@@ -287,7 +287,7 @@ bool ends_as_planned(asm_context& ctx, const chunk& c, int16_t first_on, int16_t
 }
 
 // A chunk's process: pass 2 from its start to its end, into the shared memory.
-void do_chunk(asm_context& ctx, const chunk& c, const std::string& file_names) {
+[[noreturn]] void run_chunk(asm_context& ctx, const chunk& c, const std::string& file_names) {
     chunk_result& r = *c.result();
     part_stream console(c.part(PART_CONSOLE), PART_SIZE), list(c.part(PART_LIST), PART_SIZE),
         object(c.part(PART_OBJECT), PART_SIZE), image(c.part(PART_IMAGE), PART_SIZE),
@@ -365,16 +365,7 @@ void do_chunk(asm_context& ctx, const chunk& c, const std::string& file_names) {
     r.sizes[PART_GUESS] = guessed.size();
     // Set last: a chunk stopped before it is never taken for done, whatever it wrote.
     __atomic_store_n(&r.done, done && !guessed.overflow, __ATOMIC_RELEASE);
-}
-
-// A chunk's process. It leaves without running anything of the run's own (its buffers
-// would be written twice), and rather than go on as a copy of the run when it fails.
-[[noreturn]] void run_chunk(asm_context& ctx, const chunk& c, const std::string& file_names) {
-    try {
-        do_chunk(ctx, c, file_names);
-    } catch (...) {
-        _exit(1);
-    }
+    // Leaves without running anything of the run's own: its buffers would be written twice.
     _exit(0);
 }
 
@@ -702,36 +693,13 @@ private:
 
 namespace {
 
-// The process of a batch's chunk `i` when all of them run at once: it first forks those
-// of chunks 2i+1 and 2i+2, which do the same, so that they all start within a few forks,
-// then runs its own, tells the run it ended, and waits for those it forked.
-[[noreturn]] void run_chunk_tree(asm_context& ctx, chunk_batch& batch, size_t i, const std::string& file_names,
-                                 int tell_fd) {
-    const pid_t self = getpid();
-    pid_t below[2];
-    int forked = 0;
-    for (size_t k : {2 * i + 1, 2 * i + 2}) {
-        if (k >= batch.chunks.size()) continue;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            // A chunk outlives neither the one that forked it nor the run.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != self) _exit(1);
-            run_chunk_tree(ctx, batch, k, file_names, tell_fd);
-        }
-        if (pid > 0) below[forked++] = pid;
-    }
-    // What the run waits for is pass 1: the chunks give way to it.
-    setpriority(PRIO_PROCESS, 0, 5);
+// A chunk's process that fails to run its chunk leaves, rather than go on as a copy of the run.
+[[noreturn]] void run_chunk_or_leave(asm_context& ctx, const chunk& c, const std::string& file_names) {
     try {
-        do_chunk(ctx, batch.chunks[i], file_names);
+        run_chunk(ctx, c, file_names);
     } catch (...) {
     }
-    const uint32_t which = static_cast<uint32_t>(i);
-    while (write(tell_fd, &which, sizeof which) < 0 && errno == EINTR) {
-    }
-    for (int j = 0; j < forked; ++j) wait_for(below[j], nullptr);
-    _exit(0);
+    _exit(1);
 }
 
 // A batch's process: its chunks, as many at a time as the run allows.
@@ -747,16 +715,6 @@ namespace {
     ctx.chunks->entered = batch.entered;
     const pid_t self = getpid();
     const size_t jobs = static_cast<size_t>(std::max(ctx.pass2_jobs, 1));
-    if (batch.chunks.size() <= jobs) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != self) _exit(1);
-            run_chunk_tree(ctx, batch, 0, file_names, tell_fd);
-        }
-        if (pid > 0) wait_for(pid, nullptr);
-        _exit(0);
-    }
     size_t running = 0;
     std::vector<pid_t> pids(batch.chunks.size(), -1);
     // Waits for one of them and tells the run which; false when none is left to wait for.
@@ -780,7 +738,7 @@ namespace {
             close(tell_fd);
             // What the run waits for is pass 1: the chunks give way to it.
             setpriority(PRIO_PROCESS, 0, 5);
-            run_chunk(ctx, c, file_names);
+            run_chunk_or_leave(ctx, c, file_names);
         }
         // A chunk not started is not done: the run starts it again.
         if (pid < 0) break;
@@ -1131,7 +1089,7 @@ bool chunk_pass2(asm_context& ctx, int& status) {
         c.area = map_area();
         if (!c.area) return false;
         c.pid = fork();
-        if (c.pid == 0) run_chunk(ctx, c, file_names);
+        if (c.pid == 0) run_chunk_or_leave(ctx, c, file_names);
         c.started = c.pid > 0;
         return c.started;
     };
