@@ -78,6 +78,25 @@ const Row kRows[] = {
      Pass2::one_piece},
 };
 
+// The exit status, the console, the messages and every output of two runs are the same.
+void expect_same_run(const tev::test::AssemblyRun& chunked, const tev::test::AssemblyRun& one) {
+    EXPECT_EQ(chunked.exit_status, one.exit_status);
+    EXPECT_EQ(chunked.console, one.console);
+    EXPECT_EQ(chunked.messages, one.messages);
+    for (const char* name : {"t.lst", "t.rom", "t.obj", "t.eep"}) {
+        ASSERT_EQ(chunked.fs.exists(name), one.fs.exists(name)) << name;
+        if (one.fs.exists(name)) {
+            EXPECT_EQ(chunked.file(name), one.file(name)) << name;
+        }
+    }
+}
+
+std::string test_name(std::string name) {
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
 class ChunkedPass : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ChunkedPass, GivesWhatOnePieceGives) {
@@ -87,23 +106,10 @@ TEST_P(ChunkedPass, GivesWhatOnePieceGives) {
     EXPECT_EQ(one->pass2_chunks, 0);
     EXPECT_EQ(chunked->pass2_chunks > 0, row.pass2 != Pass2::one_piece) << chunked->pass2_chunks;
     EXPECT_EQ(chunked->pass2_resumed, row.pass2 == Pass2::resumed);
-    EXPECT_EQ(chunked->exit_status, one->exit_status);
-    EXPECT_EQ(chunked->console, one->console);
-    EXPECT_EQ(chunked->messages, one->messages);
-    for (const char* name : {"t.lst", "t.rom", "t.obj", "t.eep"}) {
-        ASSERT_EQ(chunked->fs.exists(name), one->fs.exists(name)) << name;
-        if (one->fs.exists(name)) {
-            EXPECT_EQ(chunked->file(name), one->file(name)) << name;
-        }
-    }
+    expect_same_run(*chunked, *one);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, ChunkedPass, ::testing::ValuesIn(kRows), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Sources, ChunkedPass, ::testing::ValuesIn(kRows), [](const auto& info) { return test_name(info.param.name); });
 
 // The images of the chunks are written after them, their program words taken in runs:
 // records cut across chunks, address gaps, a 64 KB window and EEPROM bytes at the
@@ -205,22 +211,9 @@ TEST_P(EarlyChunks, GiveWhatOnePieceGives) {
         << chunked->pass2_early;
     EXPECT_EQ(chunked->pass2_redone > 0, row.early == Early::redone || row.early == Early::all_redone)
         << chunked->pass2_redone;
-    EXPECT_EQ(chunked->exit_status, one->exit_status);
-    EXPECT_EQ(chunked->console, one->console);
-    EXPECT_EQ(chunked->messages, one->messages);
-    for (const char* name : {"t.lst", "t.rom", "t.obj", "t.eep"}) {
-        ASSERT_EQ(chunked->fs.exists(name), one->fs.exists(name)) << name;
-        if (one->fs.exists(name)) {
-            EXPECT_EQ(chunked->file(name), one->file(name)) << name;
-        }
-    }
+    expect_same_run(*chunked, *one);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, EarlyChunks, ::testing::ValuesIn(kEarlyRows), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Sources, EarlyChunks, ::testing::ValuesIn(kEarlyRows), [](const auto& info) { return test_name(info.param.name); });
 
 }  // namespace
