@@ -424,6 +424,16 @@ bool pass1_allows_chunks(asm_context& ctx, const std::vector<chunk>& chunks) {
     return true;
 }
 
+// The body labels pass 2 enters, by their place in call_labels: at the first call that
+// has each, unless the name is taken.
+std::vector<size_t> entered_labels(asm_context& ctx) {
+    const chunk_plan& plan = *ctx.chunks;
+    std::vector<size_t> entered;
+    for (size_t i = 0; i < plan.call_labels.size(); ++i)
+        if (!ctx.symbols.sym_lookup(plan.call_labels[i].first.c_str(), SYM_VARIABLE)) entered.push_back(i);
+    return entered;
+}
+
 std::string read_all(Stream& s) {
     std::string text;
     s.rewind();
@@ -806,8 +816,7 @@ void set_batch_going(asm_context& ctx) {
     batch->listing_on = ctx.listing_on;
     batch->listing_saved = ctx.listing_saved;
     batch->listmac_on = ctx.listmac_on;
-    for (size_t i = 0; i < plan.call_labels.size(); ++i)
-        if (!ctx.symbols.sym_lookup(plan.call_labels[i].first.c_str(), SYM_VARIABLE)) batch->entered.push_back(i);
+    batch->entered = entered_labels(ctx);
     for (chunk& c : batch->chunks) {
         c.batch = batch.get();
         c.area = map_area();
@@ -1075,15 +1084,11 @@ bool chunk_pass2(asm_context& ctx, int& status) {
     if (chunks.size() < 2 || (plan.batches.empty() && !run_allows_chunks(ctx)) || !pass1_allows_chunks(ctx, chunks)) {
         plan.ahead.reset();
         plan.batches.clear();
-        for (chunk& c : chunks)
-            if (c.area) munmap(c.area, AREA_SIZE);
+        for (chunk& c : chunks) release_memory(ctx, c);
         return false;
     }
     const std::string file_names = ctx.file_list ? read_all(*ctx.file_list) : std::string();
-    // The body labels pass 2 enters: at the first call that has each, unless the name is taken.
-    plan.entered.clear();
-    for (size_t i = 0; i < plan.call_labels.size(); ++i)
-        if (!ctx.symbols.sym_lookup(plan.call_labels[i].first.c_str(), SYM_VARIABLE)) plan.entered.push_back(i);
+    plan.entered = entered_labels(ctx);
 
     auto start = [&](chunk& c) {
         c.area = map_area();

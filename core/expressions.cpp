@@ -50,8 +50,9 @@ bool name_too_long(const token& tok) { return strnlen(tok.text, NAME_LOOKUP_LENG
 
 // A name looked up as an operand; 44 when it is no variable.
 int variable_value(asm_context& ctx, token& tok, int32_t& value) {
-    symbol* var = name_too_long(tok) ? nullptr : ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE, tok.hash);
-    if (ctx.guess && !name_too_long(tok)) {
+    const bool too_long = name_too_long(tok);
+    symbol* var = too_long ? nullptr : ctx.symbols.sym_lookup(tok.text, SYM_VARIABLE, tok.hash);
+    if (ctx.guess && !too_long) {
         if (!var) chunk_guess_missing(ctx, tok.text);
         else if (var->info == SV_SET) chunk_guess_read(ctx, *var);
     }
